@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Clock.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Virtual time for tests: nothing happens until advance() moves the clock, and then every timer and
+// wait that falls due runs at once, in deadline order (ties in the order they were started).
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(double start = 1000.0) : m_now(start) {}
+    ~ManualClock() override;
+
+    double now() const override { return m_now; }
+    [[nodiscard]] std::unique_ptr<ClockTimer> startTimer(double seconds, bool repeating,
+                                                         std::function<void()> fire) override;
+
+    // Moves time forward by `seconds`, firing what falls due on the way (including timers that the
+    // fired callbacks start themselves).
+    void advance(double seconds);
+    // Fires what is due now without moving time (zero-length timers).
+    void runDue() { advance(0); }
+
+    // Timers and waits still armed.
+    std::size_t pendingCount() const { return m_queue.size(); }
+    // Time until the next armed timer, or absent.
+    std::optional<double> nextDeadline() const;
+
+private:
+    struct Entry;
+    class Handle;
+    using Key = std::pair<double, std::uint64_t>;
+
+    void schedule(const std::shared_ptr<Entry>& entry);
+    void cancelEntry(Entry& entry);
+
+    double m_now;
+    std::uint64_t m_sequence = 0;
+    std::map<Key, std::shared_ptr<Entry>> m_queue;
+};
