@@ -1,4 +1,5 @@
 #include "GeneratorCore/Power/PowerDecoder.h"
+#include "GeneratorCore/RoadFeel/FECRoadFeel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,5 +32,17 @@ void CyclingPower(benchmark::State& state)
     }
 }
 BENCHMARK(CyclingPower);
+
+void RoadFeelCommand(benchmark::State& state)
+{
+    RattleLevel level = RattleLevel::meltdown;
+    double strength = 0.7;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(level);
+        benchmark::DoNotOptimize(strength);
+        benchmark::DoNotOptimize(FECRoadFeel::command(level, strength));
+    }
+}
+BENCHMARK(RoadFeelCommand);
 
 } // namespace
