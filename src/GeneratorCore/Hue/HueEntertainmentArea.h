@@ -10,8 +10,8 @@ inline constexpr int maximumNameLength = 32; // user-perceived characters
 
 // One lamp proposed for a new area.
 struct Member {
-    QString service;       // id of the lamp's entertainment service
-    QString light;         // id of the light
+    QString service; // id of the lamp's entertainment service
+    QString light;   // id of the light
     bool gradient = false; // a gradient strip gets two positions
 
     friend bool operator==(const Member&, const Member&) = default;
