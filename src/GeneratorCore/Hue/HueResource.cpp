@@ -38,8 +38,10 @@ bool readDouble(const QJsonValue& value, double& out)
     return true;
 }
 
-// Qt's parser keeps every integer within the signed 64-bit range exactly; a number with a fraction or
-// beyond that range it keeps as a double, which toInteger() refuses unless it is integral and in range.
+// Qt's parser keeps every integer written without fraction or exponent exactly across the signed 64-bit
+// range; other numbers it keeps as doubles, which toInteger() takes only when integral and in range. So
+// 3.0 and 3e0 read as 3 (beyond 2^53 such a form may already be rounded by the parser), while 3.5 and
+// 2^63 fail.
 bool readInteger(const QJsonValue& value, qint64& out)
 {
     if (!value.isDouble())
