@@ -2,6 +2,8 @@
 
 #include "Platform/Clock.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -11,7 +13,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -233,6 +237,53 @@ Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString&
     if (!isPlausible(credentials))
         return AppError::message(credentialsMissingText);
     return credentials;
+}
+
+// Decodes a resource list on a pool thread; a large home's list is too big to read on the main thread.
+// The decoding runs to its end even when nobody waits for it any more.
+QCoro::Task<HueReadResult<HueInventory::Decoded>> decodeInBackground(QByteArray bytes)
+{
+    auto decoded = std::make_shared<std::optional<HueReadResult<HueInventory::Decoded>>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    const QFuture<void> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, decoded, bytes = std::move(bytes)] {
+        decoded->emplace(HueInventory::decode(bytes));
+        promise->finish();
+    });
+    co_await done;
+    co_return std::move(**decoded);
+}
+
+// The id of the area a creation reply confirms: the "rid" of the first reference in "data".
+Result<QString> createdID(const QByteArray& bytes)
+{
+    const Result<QJsonObject> object = jsonObject(bytes);
+    if (!object)
+        return object.error();
+    const QJsonValue errors = object->value(QLatin1String("errors"));
+    std::optional<QStringList> descriptions = QStringList();
+    if (!errors.isUndefined() && !(descriptions = errorDescriptions(errors)))
+        return unreadable(QStringLiteral("an \"errors\" list that is not one"));
+
+    const QJsonValue data = object->value(QLatin1String("data"));
+    QStringList ids;
+    if (!data.isUndefined()) {
+        if (!data.isArray())
+            return unreadable(QStringLiteral("a \"data\" list that is not one"));
+        for (const QJsonValue& element : data.toArray()) {
+            const QJsonValue rid = element.toObject().value(QLatin1String("rid"));
+            const QJsonValue rtype = element.toObject().value(QLatin1String("rtype"));
+            if (!element.isObject() || !rid.isString() || !rtype.isString())
+                return unreadable(QStringLiteral("a reference without \"rid\" and \"rtype\""));
+            ids.append(rid.toString());
+        }
+    }
+    if (!descriptions->isEmpty())
+        return AppError::message(descriptions->join(errorSeparator));
+    if (ids.isEmpty())
+        return AppError::message(QStringLiteral("The Bridge didn't confirm the new Entertainment area."));
+    return ids.first();
 }
 
 } // namespace
@@ -511,6 +562,61 @@ QCoro::Task<Result<void>> HueAPI::update(QString path, QJsonObject body, CancelT
     if (!descriptions->isEmpty())
         co_return AppError::message(descriptions->join(errorSeparator));
     co_return Result<void>::success();
+}
+
+QCoro::Task<Result<HueInventory>> HueAPI::inventory(CancelToken cancel)
+{
+    const Result<HueResponse> reply = co_await response(QStringLiteral("/clip/v2/resource"), QByteArrayLiteral("GET"),
+                                                        std::nullopt, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
+    if (!decoded)
+        co_return AppError::message(QStringLiteral("The Bridge sent a device list this app can't read (%1).")
+                                        .arg(HueInventory::describe(decoded.failure())));
+    if (!decoded->errors.isEmpty())
+        co_return AppError::message(decoded->errors.join(errorSeparator));
+
+    const HueInventory& inventory = decoded->inventory;
+    qCInfo(hueLog, "Hue inventory: %lld resources, %lld lights, %lld rooms, %lld entertainment areas, %lld skipped",
+           qlonglong(inventory.resources.size()), qlonglong(inventory.lights().size()),
+           qlonglong(inventory.rooms().size()), qlonglong(inventory.areas().size()),
+           qlonglong(decoded->skipped.size()));
+    for (const QString& reason : decoded->skipped)
+        qCInfo(hueLog, "Skipped Hue resource %s", qUtf8Printable(reason));
+    co_return std::move(decoded).value().inventory;
+}
+
+QCoro::Task<Result<QString>> HueAPI::createEntertainmentArea(QString name, QList<HueEntertainmentArea::Member> members,
+                                                             CancelToken cancel)
+{
+    const QJsonObject body = HueEntertainmentArea::creationBody(name, members);
+    const Result<HueResponse> reply = co_await response(QStringLiteral("/clip/v2/resource/entertainment_configuration"),
+                                                        QByteArrayLiteral("POST"), body, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    co_return createdID(reply->body);
+}
+
+QCoro::Task<Result<std::optional<HueResource>>> HueAPI::entertainmentArea(QString id, CancelToken cancel)
+{
+    const Result<QString> path = resourcePath(QStringLiteral("entertainment_configuration"), id);
+    if (!path)
+        co_return path.error();
+    const Result<HueResponse> reply =
+        co_await response(path.value(), QByteArrayLiteral("GET"), std::nullopt, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    const HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
+    if (!decoded)
+        co_return AppError::message(HueInventory::describe(decoded.failure()));
+    if (!decoded->errors.isEmpty())
+        co_return AppError::message(decoded->errors.join(errorSeparator));
+    for (const HueResource& area : decoded->inventory.areas()) {
+        if (area.id == id)
+            co_return std::optional(area);
+    }
+    co_return std::optional<HueResource>();
 }
 
 QCoro::Task<Result<void>> HueAPI::setStreaming(QString areaID, bool active, CancelToken cancel)

@@ -5,6 +5,7 @@
 #include "Connections/HueAPI/HueTrust.h"
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueEntertainmentArea.h"
+#include "GeneratorCore/Hue/HueInventory.h"
 #include "GeneratorCore/Hue/HueResource.h"
 #include "Platform/CancelToken.h"
 
@@ -61,6 +62,13 @@ public:
     // reply. On success the credentials are also kept for every later request.
     QCoro::Task<Result<HueCredentials>> pair(CancelToken cancel = {});
 
+    // The Bridge's whole resource list, decoded off the main thread.
+    QCoro::Task<Result<HueInventory>> inventory(CancelToken cancel = {});
+    // Creates an Entertainment area from the given lamps; yields its id.
+    QCoro::Task<Result<QString>> createEntertainmentArea(QString name, QList<HueEntertainmentArea::Member> members,
+                                                         CancelToken cancel = {});
+    // The Entertainment area with this id, absent when the Bridge does not list it.
+    QCoro::Task<Result<std::optional<HueResource>>> entertainmentArea(QString id, CancelToken cancel = {});
     // Starts or stops the area's streaming.
     QCoro::Task<Result<void>> setStreaming(QString areaID, bool active, CancelToken cancel = {});
 
