@@ -116,6 +116,19 @@ FakeHueBridge::Answer& FakeHueBridge::Answer::after(int milliseconds)
     return *this;
 }
 
+FakeHueBridge::Answer& FakeHueBridge::Answer::heldBack()
+{
+    held = true;
+    return *this;
+}
+
+void FakeHueBridge::releaseHeld()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto& send : held)
+        send();
+}
+
 FakeHueBridge::FakeHueBridge(const TestCertificates::Identity& identity, QObject* parent) : QObject(parent)
 {
     setIdentity(identity);
@@ -304,7 +317,9 @@ void FakeHueBridge::answer(Connection& connection, const Request& request)
                 readRequests(*target);
         }
     };
-    if (answer.delayMs > 0)
+    if (answer.held)
+        m_held.append([send] { send(true); });
+    else if (answer.delayMs > 0)
         QTimer::singleShot(answer.delayMs, this, [send] { send(true); });
     else
         send(false);

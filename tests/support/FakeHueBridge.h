@@ -30,7 +30,8 @@ class QSslSocket;
 //
 // A request for a route that was not given fails the running test (ADD_FAILURE) and is answered 404,
 // so a test cannot pass while its client asks for something nobody expected. Answers can be slow
-// (after(ms), real time), silent (the request is never answered), cut short, or a hang-up.
+// (after(ms) in real time, or heldBack() until the test releases them), silent (the request is never
+// answered), cut short, stalled part-way, or a hang-up.
 // Everything runs on the thread that made the fake (the main thread in tests); pump the event loop
 // (QTest::qWaitFor, awaitTask) while a client talks to it.
 class FakeHueBridge : public QObject {
@@ -62,6 +63,7 @@ public:
         QByteArray body;
         qint64 claimedLength = -1; // cutShort and stall: the Content-Length sent
         int delayMs = 0;           // real time before the answer starts
+        bool held = false;         // waits for releaseHeld() before it starts
 
         static Answer json(const QByteArray& body, int status = 200);
         // A file of tests/support/fixtures/hue; a missing file fails the test.
@@ -73,6 +75,8 @@ public:
 
         Answer& withHeader(const QByteArray& name, const QByteArray& value);
         Answer& after(int milliseconds);
+        // Keeps the answer back until the test calls releaseHeld(): a slow Bridge on the test's cue.
+        Answer& heldBack();
     };
 
     // Keys the typical routes hand out, so tests can check what a client later sends.
@@ -106,6 +110,11 @@ public:
     int connectionCount() const { return m_connections; }
     int handshakeCount() const { return m_handshakes; }
 
+    // Answers held back so far and not yet released.
+    int heldCount() const { return int(m_held.size()); }
+    // Sends every held answer now.
+    void releaseHeld();
+
     // Closes every open connection (clients must connect again).
     void dropConnections();
 
@@ -130,6 +139,7 @@ private:
     QList<Route> m_routes;
     QList<Request> m_requests;
     QList<Connection*> m_open;
+    QList<std::function<void()>> m_held;
     int m_connections = 0;
     int m_handshakes = 0;
 };
