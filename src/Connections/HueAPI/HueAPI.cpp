@@ -135,11 +135,13 @@ AppError statusFailure(const HueResponse& response)
 }
 
 // Qt's failures that mean the exchange itself broke (the connection, the proxy layer, the protocol), as
-// opposed to an HTTP status it also reports as an error. A body cut short is one of them.
+// opposed to an HTTP status it also reports as an error (400 comes as ProtocolInvalidOperationError). A
+// body cut short is one of them, even after a 200.
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     const int code = error;
-    return (code >= 1 && code <= 199) || (code >= 300 && code <= 399);
+    return (code >= 1 && code <= 199) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
 }
 
 enum class Stop { none, cancelled, timedOut, refused, tooLarge };
