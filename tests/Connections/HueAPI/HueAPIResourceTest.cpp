@@ -1,6 +1,8 @@
 // The inventory and the Entertainment area operations against the loopback Bridge.
 #include "HueAPITestSupport.h"
 
+#include "GeneratorCore/Hue/LightSnapshot.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -82,6 +84,26 @@ TEST_F(HueAPIBridgeTest, anAreaIsMatchedByItsExactID)
     const auto found = awaitTask(api->entertainmentArea(areaID.toUpper()));
     ASSERT_TRUE(found && found->ok());
     EXPECT_EQ(found->value(), std::nullopt);
+}
+
+// The round trip a session makes with a lamp: read it, and later put its state back.
+TEST_F(HueAPIBridgeTest, restoresALampFromItsSnapshot)
+{
+    bridge->routeTypicalBridge();
+    bridge->route("PUT", "/clip/v2/resource/light/*", Answer::json(R"({"data":[],"errors":[]})"));
+    auto api = client();
+    ASSERT_TRUE(api);
+    const auto inventory = awaitTask(api->inventory());
+    ASSERT_TRUE(inventory && inventory->ok());
+    const LightSnapshot snapshot = LightSnapshot::fromLight(inventory->value().lights().first());
+
+    const auto path = HueAPI::resourcePath("light", snapshot.id);
+    ASSERT_TRUE(path);
+    const auto restored = awaitTask(api->update(path.value(), snapshot.restoration()));
+    ASSERT_TRUE(restored && restored->ok());
+    const auto puts = bridge->requests("PUT", "/clip/v2/resource/light/3f2e1d0c-9b8a-4765-8432-10fedcba9876");
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(puts.first().body).object(), snapshot.restoration());
 }
 
 struct CreateCase {
