@@ -6,6 +6,7 @@
 #include "GeneratorCore/Hue/HueGradient.h"
 #include "GeneratorCore/Hue/HueMetadata.h"
 #include "GeneratorCore/Hue/HueOn.h"
+#include "GeneratorCore/Hue/HueReadResult.h"
 #include "GeneratorCore/Hue/HueRef.h"
 #include "GeneratorCore/Hue/HueTemperature.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 
 #include <optional>
+
+class QJsonValue;
 
 // One resource of a Bridge's resource list. Every field is named after its JSON key.
 struct HueResource {
@@ -37,4 +40,9 @@ struct HueResource {
     // The metadata's name when there is one (even the empty text), else "Unnamed " and the type
     // with its underscores as spaces.
     QString name() const;
+
+    // Reads one resource object. Only a value that is not an object, or an "id" or "type" that is
+    // missing, null or not a text, fails; a malformed optional field is left out and the rest is read.
+    // Paths in the failure start at the given value.
+    static HueReadResult<HueResource> fromJson(const QJsonValue& json);
 };
