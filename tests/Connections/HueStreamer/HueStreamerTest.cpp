@@ -187,6 +187,18 @@ TEST_F(HueStreamerTest, AHostNameIsResolvedFirst)
     EXPECT_EQ(server.handshakesCompleted(), 1);
 }
 
+TEST_F(HueStreamerTest, AHostThatDoesNotResolveFailsTheConnectWithoutWaiting)
+{
+    ManualClock manual;
+    HueStreamer streamer(manual);
+    const Outcome outcome = startConnect(streamer, credentials(QString()), applicationID, HueStreamer::defaultPort);
+    ASSERT_TRUE(waitFor(outcome));
+
+    EXPECT_TRUE(errorText(outcome).startsWith(QStringLiteral("Entertainment connection failed: ")))
+        << errorText(outcome).toStdString();
+    EXPECT_EQ(manual.pendingCount(), 0u) << "the handshake limit is cancelled with the connect";
+}
+
 // --- Frames ---
 
 TEST_F(HueStreamerTest, FramesReachAForeignDtlsStackByteForByte)
