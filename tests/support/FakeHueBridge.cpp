@@ -5,6 +5,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 struct FakeHueBridge::Connection {
@@ -202,6 +204,13 @@ QList<FakeHueBridge::Request> FakeHueBridge::requests(const QByteArray& method, 
     return matching;
 }
 
+int FakeHueBridge::openConnectionCount() const
+{
+    return int(std::count_if(m_open.begin(), m_open.end(), [](const Connection* connection) {
+        return connection->socket && connection->socket->state() != QAbstractSocket::UnconnectedState;
+    }));
+}
+
 void FakeHueBridge::dropConnections()
 {
     const QList<Connection*> open = std::exchange(m_open, {});
@@ -226,7 +235,9 @@ void FakeHueBridge::readRequests(Connection& connection)
 {
     if (!connection.socket)
         return;
-    connection.buffer += connection.socket->readAll();
+    const QByteArray received = connection.socket->readAll();
+    m_bytesReceived += received.size();
+    connection.buffer += received;
     while (!connection.busy) {
         const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)

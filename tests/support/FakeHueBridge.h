@@ -109,6 +109,11 @@ public:
     // TCP connections accepted, and of those the ones whose TLS handshake completed.
     int connectionCount() const { return m_connections; }
     int handshakeCount() const { return m_handshakes; }
+    // Connections still open. Once a client has closed its end, everything it sent has been read.
+    int openConnectionCount() const;
+    // Bytes of request data received on every connection, whole requests or not: a refused client
+    // must send none.
+    qint64 bytesReceived() const { return m_bytesReceived; }
 
     // Answers held back so far and not yet released.
     int heldCount() const { return int(m_held.size()); }
@@ -142,4 +147,5 @@ private:
     QList<std::function<void()>> m_held;
     int m_connections = 0;
     int m_handshakes = 0;
+    qint64 m_bytesReceived = 0;
 };

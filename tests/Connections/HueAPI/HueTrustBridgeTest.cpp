@@ -61,6 +61,10 @@ TEST_P(HueTrustMatrix, refusedPeersNeverReceiveARequest)
         EXPECT_EQ(text(reply->error()), *row.refusal);
     EXPECT_TRUE(bridge->requests().isEmpty())
         << "a refused peer received " << bridge->requests().first().path.toStdString();
+    // Not even part of a request: once the client has closed the connection, all it sent has been read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->openConnectionCount() == 0; }, 20000))
+        << "the refused connection stayed open";
+    EXPECT_EQ(bridge->bytesReceived(), 0);
 }
 
 const QString bridgeLower = QStringLiteral("001788fffe23bfc2");
