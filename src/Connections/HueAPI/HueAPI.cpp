@@ -263,14 +263,16 @@ Result<QString> createdID(const QByteArray& bytes)
     const Result<QJsonObject> object = jsonObject(bytes);
     if (!object)
         return object.error();
+    // Both lists are optional, and a JSON null stands for one that is absent.
+    const auto absent = [](const QJsonValue& value) { return value.isUndefined() || value.isNull(); };
     const QJsonValue errors = object->value(QLatin1String("errors"));
     std::optional<QStringList> descriptions = QStringList();
-    if (!errors.isUndefined() && !(descriptions = errorDescriptions(errors)))
+    if (!absent(errors) && !(descriptions = errorDescriptions(errors)))
         return unreadable(QStringLiteral("an \"errors\" list that is not one"));
 
     const QJsonValue data = object->value(QLatin1String("data"));
     QStringList ids;
-    if (!data.isUndefined()) {
+    if (!absent(data)) {
         if (!data.isArray())
             return unreadable(QStringLiteral("a \"data\" list that is not one"));
         for (const QJsonValue& element : data.toArray()) {
