@@ -436,9 +436,9 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
         refusal = std::move(text);
     };
 
-    // Time limits: the original client allowed 8 s between two pieces of a reply ("request" time-out),
-    // 12 s for the whole exchange ("resource" time-out) and 60 s per request; under the 12 s bound the
-    // 60 s can never apply, so here an exchange fails after 8 s without progress or 12 s in all.
+    // Three time limits bound a request: 8 s of silence between two pieces of it (connect, handshake,
+    // upload, reply), 12 s for the whole exchange, and 60 s for the request itself. Under the 12 s bound
+    // the 60 s can never apply, so an exchange fails after 8 s without progress or 12 s in all.
     std::unique_ptr<ClockTimer> idleTimer;
     auto restartIdle = [&idleTimer, &clock, &stop] {
         idleTimer = clock.startTimer(idleTimeout, false, [&stop] { stop(Stop::timedOut); });
