@@ -365,6 +365,108 @@ TEST_F(HueStreamerTest, ASecondConnectCancelsTheFirstAndCompletes)
     EXPECT_EQ(server.handshakesCompleted(), 1);
 }
 
+// A caller that connects again as soon as its connect ends, as a session start that retries would.
+QCoro::Task<> connectThenAgain(HueStreamer& streamer, quint16 port, Outcome first, Outcome again)
+{
+    *first = co_await streamer.connect(credentials(), applicationID, port);
+    *again = co_await streamer.connect(credentials(), applicationID, port);
+}
+
+TEST_F(HueStreamerTest, ACallerThatConnectsAgainWhenCancelledIsNotLeftWaiting)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    server.setSilent(true);
+    HueStreamer streamer(manual);
+    auto first = std::make_shared<std::optional<Result<void>>>();
+    auto again = std::make_shared<std::optional<Result<void>>>();
+    connectThenAgain(streamer, server.port(), first, again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramsReceived() > 0; }, waitMs));
+    server.setSilent(false);
+
+    // Cancelling the first connect starts the caller's second one, which is now the latest.
+    const Outcome outer = startConnect(streamer, credentials(), applicationID, server.port());
+
+    EXPECT_EQ(errorText(first), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(errorText(outer), QStringLiteral("Entertainment connection cancelled."));
+    ASSERT_TRUE(waitFor(again));
+    EXPECT_TRUE((*again)->ok()) << errorText(again).toStdString();
+    EXPECT_TRUE(streamer.connected());
+    manual.advance(HueStreamer::handshakeLimit);
+    EXPECT_TRUE(streamer.connected()) << "no handshake limit of a replaced connect is left running";
+}
+
+// --- The streamer may be destroyed from its own callbacks ---
+
+QCoro::Task<> connectThenDestroy(std::unique_ptr<HueStreamer>& streamer, quint16 port, Outcome into)
+{
+    *into = co_await streamer->connect(credentials(), applicationID, port);
+    streamer.reset();
+}
+
+TEST_F(HueStreamerTest, ACallerMayDestroyTheStreamerWhenItsConnectEnds)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    auto connected = std::make_unique<HueStreamer>(manual);
+    const Outcome succeeded = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(connected, server.port(), succeeded);
+    ASSERT_TRUE(waitFor(succeeded));
+    EXPECT_TRUE((*succeeded)->ok()) << errorText(succeeded).toStdString();
+    EXPECT_EQ(connected, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient() == 1; }, waitMs))
+        << "destroying a running stream says goodbye";
+
+    server.setSilent(true);
+    auto timedOut = std::make_unique<HueStreamer>(manual);
+    const Outcome failed = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(timedOut, server.port(), failed);
+    manual.advance(HueStreamer::handshakeLimit);
+    EXPECT_EQ(errorText(failed), timeoutText);
+    EXPECT_EQ(timedOut, nullptr);
+
+    auto replaced = std::make_unique<HueStreamer>(manual);
+    const Outcome cancelled = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(replaced, server.port(), cancelled);
+    HueStreamer* const raw = replaced.get();
+    const Outcome outer = startConnect(*raw, credentials(), applicationID, server.port());
+    EXPECT_EQ(errorText(cancelled), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(errorText(outer), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(replaced, nullptr);
+}
+
+TEST_F(HueStreamerTest, DestroyingTheStreamerDuringTheHandshakeCancelsTheConnect)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    server.setSilent(true);
+    auto streamer = std::make_unique<HueStreamer>(manual);
+    const Outcome outcome = startConnect(*streamer, credentials(), applicationID, server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramsReceived() > 0; }, waitMs));
+
+    streamer.reset();
+
+    EXPECT_EQ(errorText(outcome), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(manual.pendingCount(), 0u);
+}
+
+TEST_F(HueStreamerTest, OnFailureMayDestroyTheStreamer)
+{
+    ASSERT_TRUE(server.listen());
+    auto streamer = std::make_unique<HueStreamer>(clock);
+    connectTo(*streamer, server.port());
+    streamer->onFailure = [&](const QString& text) {
+        failures.append(text);
+        streamer.reset();
+    };
+
+    server.closeSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, waitMs));
+
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(streamer, nullptr);
+}
+
 // --- A stream that breaks is reported once ---
 
 TEST_F(HueStreamerTest, APeerCloseEndsTheStreamOnce)
