@@ -57,6 +57,18 @@ QString errorText(const Outcome& outcome)
     return (*outcome)->ok() ? QStringLiteral("<connected>") : (*outcome)->error().description();
 }
 
+// A datagram sent on loopback is nearly always queued at the receiver when the send returns, but a busy
+// machine can leave its delivery to a kernel thread for a moment.
+bool waitForFrames(DtlsTestServer& server, qsizetype count)
+{
+    return QTest::qWaitFor(
+        [&] {
+            server.processPending();
+            return server.frames().size() >= count;
+        },
+        waitMs);
+}
+
 Channels twoChannels(double level)
 {
     return {{3, RGB{level, 0.5, 0.25}}, {7, RGB{1.0 - level, 0.0, 1.0}}};
@@ -237,6 +249,7 @@ TEST_F(HueStreamerTest, TheSequenceCountsFromZeroAndWrapsAfter255)
         server.processPending(); // keeps the receive buffer from overflowing
     }
 
+    ASSERT_TRUE(waitForFrames(server, 257)) << server.frames().size();
     ASSERT_EQ(server.frames().size(), 257);
     for (int i = 0; i < 257; ++i)
         ASSERT_EQ(std::uint8_t(server.frames()[i][11]), std::uint8_t(i % 256)) << "frame " << i;
@@ -257,13 +270,13 @@ TEST_F(HueStreamerTest, AFrameTheEncoderRefusesSendsNothingAndKeepsTheSequence)
     streamer.send(areaID, duplicated);
     streamer.send(areaID, Channels{});
     streamer.send(areaID.toUpper().remove(u'-'), good);
-    server.processPending();
+    ASSERT_TRUE(waitForFrames(server, 1));
     EXPECT_EQ(server.frames().size(), 1);
     EXPECT_EQ(streamer.sequence(), 1);
     EXPECT_EQ(streamer.sentFrames(), 1);
 
     streamer.send(areaID, good);
-    server.processPending();
+    ASSERT_TRUE(waitForFrames(server, 2));
     ASSERT_EQ(server.frames().size(), 2);
     EXPECT_EQ(server.frames()[1], *HueStreamPacket::encode(areaID, 1, good));
 }
@@ -281,10 +294,11 @@ TEST_F(HueStreamerTest, NothingIsSentBeforeAConnectOrAfterStop)
     streamer.send(areaID, channels);
     streamer.stop();
     streamer.send(areaID, channels);
-    server.processPending();
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient() == 1; }, waitMs))
+        << "stop() says goodbye with close_notify";
+    server.processPending();
     EXPECT_EQ(server.frames().size(), 1);
-    EXPECT_EQ(server.closedByClient(), 1) << "stop() says goodbye with close_notify";
     EXPECT_FALSE(streamer.connected());
     EXPECT_TRUE(failures.isEmpty()) << "stop() is no failure";
 }
