@@ -211,6 +211,24 @@ TEST_F(HueStreamerTest, AHostThatDoesNotResolveFailsTheConnectWithoutWaiting)
     EXPECT_EQ(manual.pendingCount(), 0u) << "the handshake limit is cancelled with the connect";
 }
 
+TEST_F(HueStreamerTest, ABridgePortWithNothingBehindItFailsTheConnectWithoutWaiting)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    const quint16 port = server.port();
+    server.close();
+    HueStreamer streamer(manual);
+    streamer.onFailure = [this](const QString& text) { failures.append(text); };
+
+    const Outcome outcome = startConnect(streamer, credentials(), applicationID, port);
+    ASSERT_TRUE(waitFor(outcome));
+
+    EXPECT_TRUE(errorText(outcome).startsWith(QStringLiteral("Entertainment connection failed: ")))
+        << errorText(outcome).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << "a failed handshake reaches the caller only";
+    EXPECT_EQ(manual.pendingCount(), 0u);
+}
+
 // --- Frames ---
 
 TEST_F(HueStreamerTest, FramesReachAForeignDtlsStackByteForByte)
@@ -519,7 +537,9 @@ TEST_F(HueStreamerTest, ABridgePortThatClosesEndsTheStreamOnce)
     streamer.send(areaID, channels);
     QTest::qWait(100);
 
-    EXPECT_EQ(failures.size(), 1) << failures.join(u'|').toStdString();
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'|').toStdString();
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Entertainment connection failed: ")))
+        << failures[0].toStdString();
     EXPECT_FALSE(streamer.connected());
     EXPECT_EQ(streamer.sentFrames(), sent);
 }
