@@ -38,13 +38,6 @@ QString stateText(BleCentralState state)
 
 } // namespace
 
-const QBluetoothUuid TrainerConnection::cps{quint16(0x1818)};
-const QBluetoothUuid TrainerConnection::ftms{quint16(0x1826)};
-const QBluetoothUuid TrainerConnection::power{quint16(0x2A63)};
-const QBluetoothUuid TrainerConnection::bike{quint16(0x2AD2)};
-const QBluetoothUuid TrainerConnection::deviceInfo{quint16(0x180A)};
-const QBluetoothUuid TrainerConnection::firmwareRevision{quint16(0x2A26)};
-
 TrainerConnection::TrainerConnection(Preferences& preferences, Clock& clock, CentralFactory makeCentral,
                                      QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_makeCentral(std::move(makeCentral)),

@@ -36,12 +36,12 @@ class TrainerConnection : public QObject {
 public:
     using CentralFactory = std::function<std::unique_ptr<BleCentral>()>;
 
-    static const QBluetoothUuid cps;
-    static const QBluetoothUuid ftms;
-    static const QBluetoothUuid power;
-    static const QBluetoothUuid bike;
-    static const QBluetoothUuid deviceInfo;
-    static const QBluetoothUuid firmwareRevision;
+    static constexpr QBluetoothUuid cps{quint16(0x1818)};              // Cycling Power service
+    static constexpr QBluetoothUuid ftms{quint16(0x1826)};             // Fitness Machine service
+    static constexpr QBluetoothUuid power{quint16(0x2A63)};            // Cycling Power Measurement
+    static constexpr QBluetoothUuid bike{quint16(0x2AD2)};             // Indoor Bike Data
+    static constexpr QBluetoothUuid deviceInfo{quint16(0x180A)};       // Device Information service
+    static constexpr QBluetoothUuid firmwareRevision{quint16(0x2A26)}; // Firmware Revision String
 
     static constexpr double scanLimit = 20.0;
     static constexpr double connectionLimit = 15.0;
