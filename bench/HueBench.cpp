@@ -1,0 +1,183 @@
+// How much reading an inventory costs on top of parsing its JSON.
+#include "GeneratorCore/Hue/HueInventory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+QString uuid(int kind, int index)
+{
+    return QStringLiteral("%1-4e7c-4f5e-9b1a-%2")
+        .arg(kind, 8, 16, QLatin1Char('0'))
+        .arg(index, 12, 10, QLatin1Char('0'));
+}
+
+QJsonObject ref(const QString& rid, const char* rtype)
+{
+    return {{"rid", rid}, {"rtype", rtype}};
+}
+
+// A Bridge reply of 1,000 resources in the mix a large home gives: per group of ten, a device, two
+// lamps, its Entertainment service, its connectivity service, a grouped light, and either a room, a
+// zone, an Entertainment area or a resource type the reader does not know. The lamps carry the extra
+// keys a real Bridge sends, which the reader ignores.
+QByteArray thousandResources()
+{
+    QJsonArray data;
+    for (int group = 0; data.size() < 1000; ++group) {
+        const QString device = uuid(1, group);
+        const QString lampA = uuid(2, group);
+        const QString lampB = uuid(3, group);
+        const QString service = uuid(4, group);
+        data.append(QJsonObject{
+            {"id", device},
+            {"id_v1", QStringLiteral("/lights/%1").arg(group)},
+            {"type", "device"},
+            {"metadata", QJsonObject{{"name", QStringLiteral("Device %1").arg(group)}, {"archetype", "sultan_bulb"}}},
+            {"product_data", QJsonObject{{"model_id", "LCA001"},
+                                         {"manufacturer_name", "Signify Netherlands B.V."},
+                                         {"software_version", "1.104.2"}}},
+            {"services", QJsonArray{ref(lampA, "light"), ref(lampB, "light"), ref(service, "entertainment")}}});
+        for (const QString& lamp : {lampA, lampB}) {
+            QJsonObject light{
+                {"id", lamp},
+                {"id_v1", QStringLiteral("/lights/%1").arg(group)},
+                {"type", "light"},
+                {"owner", ref(device, "device")},
+                {"metadata",
+                 QJsonObject{{"name", QStringLiteral("Lamp %1").arg(data.size())}, {"archetype", "sultan_bulb"}}},
+                {"on", QJsonObject{{"on", group % 2 == 0}}},
+                {"dimming", QJsonObject{{"brightness", 61.5 + group % 30}, {"min_dim_level", 0.2}}},
+                {"dimming_delta", QJsonObject{}},
+                {"color_temperature",
+                 QJsonObject{{"mirek", 366},
+                             {"mirek_valid", true},
+                             {"mirek_schema", QJsonObject{{"mirek_minimum", 153}, {"mirek_maximum", 500}}}}},
+                {"color", QJsonObject{{"xy", QJsonObject{{"x", 0.4573}, {"y", 0.41}}},
+                                      {"gamut", QJsonObject{{"red", QJsonObject{{"x", 0.6915}, {"y", 0.3083}}},
+                                                            {"green", QJsonObject{{"x", 0.17}, {"y", 0.7}}},
+                                                            {"blue", QJsonObject{{"x", 0.1532}, {"y", 0.0475}}}}},
+                                      {"gamut_type", "C"}}},
+                {"dynamics", QJsonObject{{"status", "none"}, {"speed", 0}, {"speed_valid", false}}},
+                {"alert", QJsonObject{{"action_values", QJsonArray{"breathe"}}}},
+                {"mode", "normal"},
+            };
+            if (group % 5 == 0)
+                light.insert("gradient", QJsonObject{{"points_capable", 5}, {"points", QJsonArray{}}});
+            data.append(light);
+        }
+        data.append(QJsonObject{{"id", service},
+                                {"type", "entertainment"},
+                                {"owner", ref(device, "device")},
+                                {"renderer", true},
+                                {"renderer_reference", ref(lampA, "light")},
+                                {"proxy", group % 3 == 0},
+                                {"max_streams", 1}});
+        data.append(QJsonObject{{"id", uuid(5, group)},
+                                {"type", "zigbee_connectivity"},
+                                {"owner", ref(device, "device")},
+                                {"status", "connected"},
+                                {"mac_address", "00:17:88:01:0b:aa:bb:cc"}});
+        data.append(QJsonObject{{"id", uuid(6, group)},
+                                {"type", "grouped_light"},
+                                {"owner", ref(device, "device")},
+                                {"on", QJsonObject{{"on", true}}},
+                                {"dimming", QJsonObject{{"brightness", 40.0}}}});
+        switch (group % 4) {
+        case 0:
+            data.append(QJsonObject{
+                {"id", uuid(7, group)},
+                {"type", "room"},
+                {"metadata", QJsonObject{{"name", QStringLiteral("Room %1").arg(group)}, {"archetype", "living_room"}}},
+                {"children", QJsonArray{ref(device, "device")}},
+                {"services", QJsonArray{ref(uuid(6, group), "grouped_light")}}});
+            break;
+        case 1:
+            data.append(QJsonObject{
+                {"id", uuid(7, group)},
+                {"type", "zone"},
+                {"metadata", QJsonObject{{"name", QStringLiteral("Zone %1").arg(group)}, {"archetype", "tv"}}},
+                {"children", QJsonArray{ref(lampA, "light"), ref(lampB, "light")}}});
+            break;
+        case 2: {
+            QJsonArray channels;
+            for (int channel = 0; channel < 3; ++channel) {
+                channels.append(QJsonObject{
+                    {"channel_id", channel},
+                    {"position", QJsonObject{{"x", -1.0 + channel}, {"y", 0.5}, {"z", 0.0}}},
+                    {"members",
+                     QJsonArray{QJsonObject{{"service", ref(service, "entertainment")}, {"index", channel}}}}});
+            }
+            data.append(QJsonObject{{"id", uuid(7, group)},
+                                    {"type", "entertainment_configuration"},
+                                    {"metadata", QJsonObject{{"name", QStringLiteral("Area %1").arg(group)}}},
+                                    {"configuration_type", "screen"},
+                                    {"status", "inactive"},
+                                    {"channels", channels}});
+            break;
+        }
+        default:
+            data.append(QJsonObject{{"id", uuid(7, group)},
+                                    {"type", "behavior_instance"},
+                                    {"enabled", true},
+                                    {"configuration", QJsonObject{{"when", QJsonObject{}}}}});
+            break;
+        }
+    }
+    while (data.size() > 1000)
+        data.removeLast();
+    return QJsonDocument(QJsonObject{{"errors", QJsonArray{}}, {"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+const QByteArray& reply()
+{
+    static const QByteArray bytes = thousandResources();
+    return bytes;
+}
+
+void parseOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(reply()));
+    state.SetBytesProcessed(state.iterations() * reply().size());
+}
+BENCHMARK(parseOnly)->Name("HueInventory/fromJsonOf1000Resources")->Unit(benchmark::kMicrosecond);
+
+void decode(benchmark::State& state)
+{
+    if (!HueInventory::decode(reply()).ok() || HueInventory::decode(reply())->inventory.resources.size() != 1000) {
+        state.SkipWithError("the benchmark's reply does not decode whole");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HueInventory::decode(reply()));
+    state.SetBytesProcessed(state.iterations() * reply().size());
+}
+BENCHMARK(decode)->Name("HueInventory/decode1000Resources")->Unit(benchmark::kMicrosecond);
+
+// Both in turn on the same bytes; the counter is decode time over bare parse time (target: at most 3).
+void decodeOverParse(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration parsing{};
+    Clock::duration decoding{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(reply()));
+        const auto parsed = Clock::now();
+        benchmark::DoNotOptimize(HueInventory::decode(reply()));
+        const auto decoded = Clock::now();
+        parsing += parsed - start;
+        decoding += decoded - parsed;
+    }
+    state.counters["decode/fromJson"] = static_cast<double>(decoding.count()) / static_cast<double>(parsing.count());
+}
+BENCHMARK(decodeOverParse)->Name("HueInventory/decodeOverFromJson")->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "GeneratorCore/Hue/HueReadFailure.h"
+
+HueReadFailure HueReadFailure::under(const QStringList& prefix) const
+{
+    HueReadFailure moved = *this;
+    moved.path = prefix + path;
+    return moved;
+}

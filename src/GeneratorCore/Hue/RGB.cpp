@@ -1,0 +1,47 @@
+#include "GeneratorCore/Hue/RGB.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Brightness outside 0...1 (a damaged snapshot, a tampered record) is held to that range; not a number
+// counts as dark.
+double clampedBrightness(double brightness)
+{
+    if (std::isnan(brightness))
+        return 0;
+    return std::clamp(brightness, 0.0, 1.0);
+}
+
+double positivePart(double component)
+{
+    return component > 0 ? component : 0;
+}
+
+} // namespace
+
+RGB RGB::from(HueXY xy, double brightness)
+{
+    const double Y = clampedBrightness(brightness);
+    // A point that is no colour (y not above zero, or either coordinate not finite) shows the game's warm white.
+    if (!(xy.y > 0) || !std::isfinite(xy.x) || !std::isfinite(xy.y))
+        return warm.scaled(Y);
+
+    const double X = xy.x * Y / xy.y;
+    const double Z = (1 - xy.x - xy.y) * Y / xy.y;
+    // A huge point, or a y so close to zero that X and Z overflow, leaves no usable colour either.
+    if (!std::isfinite(X) || !std::isfinite(Z))
+        return warm.scaled(Y);
+
+    // XYZ to the lamps' wide-gamut linear RGB; no gamma step, the stream takes linear components.
+    const double r = positivePart(1.656492 * X - 0.354851 * Y - 0.255038 * Z);
+    const double g = positivePart(-0.707196 * X + 1.655397 * Y + 0.036152 * Z);
+    const double b = positivePart(0.051713 * X - 0.121364 * Y + 1.011530 * Z);
+
+    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b))
+        return warm.scaled(Y);
+
+    const double m = std::max({1.0, r, g, b});
+    return {r / m, g / m, b / m};
+}
