@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         // The suite shares one throwaway keyring: start every test without a record.
-        const auto removed = awaitTask(CredentialStore::remove());
+        const auto removed = awaitTask(CredentialStore::remove()).value();
         ASSERT_TRUE(removed.ok()) << removed.error().description().toStdString();
     }
 };
@@ -91,21 +91,21 @@ protected:
 
 TEST_F(CredentialStoreKeyring, NothingSavedLoadsAsAbsentAndRemovesCleanly)
 {
-    const auto loaded = awaitTask(CredentialStore::load());
+    const auto loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_TRUE(loaded.ok()) << loaded.error().description().toStdString();
     EXPECT_FALSE(loaded->has_value());
 
-    const auto removed = awaitTask(CredentialStore::remove());
+    const auto removed = awaitTask(CredentialStore::remove()).value();
     EXPECT_TRUE(removed.ok());
 }
 
 TEST_F(CredentialStoreKeyring, SaveLoadUpdateAndRemove)
 {
     const HueCredentials first = sampleCredentials();
-    const auto saved = awaitTask(CredentialStore::save(first));
+    const auto saved = awaitTask(CredentialStore::save(first)).value();
     ASSERT_TRUE(saved.ok()) << saved.error().description().toStdString();
 
-    auto loaded = awaitTask(CredentialStore::load());
+    auto loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_TRUE(loaded.ok()) << loaded.error().description().toStdString();
     ASSERT_TRUE(loaded->has_value());
     EXPECT_EQ(**loaded, first);
@@ -120,14 +120,14 @@ TEST_F(CredentialStoreKeyring, SaveLoadUpdateAndRemove)
     HueCredentials second = first;
     second.host = QStringLiteral("10.0.0.7");
     second.applicationKey = QStringLiteral("app-key-2");
-    ASSERT_TRUE(awaitTask(CredentialStore::save(second)).ok());
-    loaded = awaitTask(CredentialStore::load());
+    ASSERT_TRUE(awaitTask(CredentialStore::save(second)).value().ok());
+    loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_TRUE(loaded.ok());
     ASSERT_TRUE(loaded->has_value());
     EXPECT_EQ(**loaded, second);
 
-    ASSERT_TRUE(awaitTask(CredentialStore::remove()).ok());
-    loaded = awaitTask(CredentialStore::load());
+    ASSERT_TRUE(awaitTask(CredentialStore::remove()).value().ok());
+    loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_TRUE(loaded.ok());
     EXPECT_FALSE(loaded->has_value());
 }
@@ -137,7 +137,7 @@ TEST_F(CredentialStoreKeyring, DamagedRecordGivesTheReadersError)
     const QByteArray damaged = R"({"host":"192.168.1.20","bridgeID":"001788fffe23bfc2"})";
     writeRawRecord(damaged);
 
-    const auto loaded = awaitTask(CredentialStore::load());
+    const auto loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), HueCredentials::fromJson(damaged).error());
 }
@@ -145,7 +145,7 @@ TEST_F(CredentialStoreKeyring, DamagedRecordGivesTheReadersError)
 TEST_F(CredentialStoreKeyring, AdoptingNeverTouchesTheRecord)
 {
     const HueCredentials credentials = sampleCredentials();
-    ASSERT_TRUE(awaitTask(CredentialStore::save(credentials)).ok());
+    ASSERT_TRUE(awaitTask(CredentialStore::save(credentials)).value().ok());
     HueCredentials other = credentials;
     other.applicationKey = QStringLiteral("other");
     QCoro::waitFor(CredentialStore::adoptIfNeeded(other));

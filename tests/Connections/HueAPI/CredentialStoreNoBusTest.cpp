@@ -27,17 +27,17 @@ TEST(CredentialStoreWithoutSessionBus, GivesItsErrorTextsAndWritesNoFile)
     const HueCredentials credentials{QStringLiteral("192.168.1.20"), QStringLiteral("001788fffe23bfc2"),
                                      QStringLiteral("app-key"), QStringLiteral("0123456789abcdef0123456789abcdef")};
 
-    const auto saved = awaitTask(CredentialStore::save(credentials));
+    const auto saved = awaitTask(CredentialStore::save(credentials)).value();
     ASSERT_FALSE(saved.ok());
     EXPECT_TRUE(saved.error().description().startsWith("Couldn't save the Hue connection in keyring ("))
         << saved.error().description().toStdString();
 
-    const auto loaded = awaitTask(CredentialStore::load());
+    const auto loaded = awaitTask(CredentialStore::load()).value();
     ASSERT_FALSE(loaded.ok());
     EXPECT_TRUE(loaded.error().description().startsWith("Couldn't read the saved Hue connection from keyring ("))
         << loaded.error().description().toStdString();
 
-    const auto removed = awaitTask(CredentialStore::remove());
+    const auto removed = awaitTask(CredentialStore::remove()).value();
     ASSERT_FALSE(removed.ok());
     EXPECT_TRUE(removed.error().description().startsWith("Couldn't remove the Hue keyring item ("))
         << removed.error().description().toStdString();
