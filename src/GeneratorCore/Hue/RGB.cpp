@@ -24,22 +24,22 @@ double positivePart(double component)
 RGB RGB::from(HueXY xy, double brightness)
 {
     const double Y = clampedBrightness(brightness);
-    // A point that is no colour (y not above zero, or either coordinate not finite) shows the game's warm white.
-    if (!(xy.y > 0) || !std::isfinite(xy.x) || !std::isfinite(xy.y))
+    // A point that is no colour (y not above zero, or not a number) shows the game's warm white.
+    if (!(xy.y > 0))
         return warm.scaled(Y);
 
     const double X = xy.x * Y / xy.y;
     const double Z = (1 - xy.x - xy.y) * Y / xy.y;
-    // A huge point, or a y so close to zero that X and Z overflow, leaves no usable colour either.
-    if (!std::isfinite(X) || !std::isfinite(Z))
-        return warm.scaled(Y);
 
-    // XYZ to the lamps' wide-gamut linear RGB; no gamma step, the stream takes linear components.
+    // XYZ to the lamps' wide-gamut linear RGB; no gamma step, the stream takes linear components. A
+    // component that is not a number (an x that is not one, an infinite y) becomes 0 like a negative one.
     const double r = positivePart(1.656492 * X - 0.354851 * Y - 0.255038 * Z);
     const double g = positivePart(-0.707196 * X + 1.655397 * Y + 0.036152 * Z);
     const double b = positivePart(0.051713 * X - 0.121364 * Y + 1.011530 * Z);
 
-    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b))
+    // A huge point, or a y so close to zero that X and Z overflow, would leave infinity over infinity
+    // below: there is no usable colour in it.
+    if (std::isinf(r) || std::isinf(g) || std::isinf(b))
         return warm.scaled(Y);
 
     const double m = std::max({1.0, r, g, b});

@@ -56,6 +56,13 @@ TEST(RGB, ZeroBrightnessIsBlack)
     EXPECT_EQ(RGB::from({0.3127, 0.3290}, 0), RGB::black);
 }
 
+TEST(RGB, ComponentsThatAreNotANumberBecomeZero)
+{
+    // An x that is not a number, or an infinite y, leaves every component not a number: all become 0.
+    EXPECT_EQ(RGB::from({notANumber, 0.3}, 0.6), RGB::black);
+    EXPECT_EQ(RGB::from({0.3, infinity}, 0.6), RGB::black);
+}
+
 struct NoColourPointCase {
     std::string name;
     HueXY xy;
@@ -73,15 +80,12 @@ TEST_P(RGBNoColourPoint, ShowsWarmAtTheBrightness)
     expectNear(RGB::from(GetParam().xy, 0.6), RGB::warm.scaled(0.6));
 }
 
-const NoColourPointCase noColourPoints[] = {NoColourPointCase{"YZero", {0.7, 0}},
-                                            NoColourPointCase{"YNegative", {0.3, -0.1}},
-                                            NoColourPointCase{"YNotANumber", {0.3, notANumber}},
-                                            NoColourPointCase{"YInfinite", {0.3, infinity}},
-                                            NoColourPointCase{"XNotANumber", {notANumber, 0.3}},
-                                            NoColourPointCase{"XInfinite", {infinity, 0.3}},
-                                            NoColourPointCase{"XMinusInfinite", {-infinity, 0.3}},
-                                            NoColourPointCase{"XOverflows", {1e308, 0.5}},
-                                            NoColourPointCase{"YSubnormalOverflows", {0.3, 1e-320}}};
+const NoColourPointCase noColourPoints[] = {
+    NoColourPointCase{"YZero", {0.7, 0}}, NoColourPointCase{"YNegative", {0.3, -0.1}},
+    NoColourPointCase{"YNotANumber", {0.3, notANumber}},
+    // These would otherwise divide infinity by infinity.
+    NoColourPointCase{"XInfinite", {infinity, 0.3}}, NoColourPointCase{"XMinusInfinite", {-infinity, 0.3}},
+    NoColourPointCase{"XOverflows", {1e308, 0.5}}, NoColourPointCase{"YSubnormalOverflows", {0.3, 1e-320}}};
 
 INSTANTIATE_TEST_SUITE_P(Points, RGBNoColourPoint, testing::ValuesIn(noColourPoints),
                          [](const auto& info) { return info.param.name; });

@@ -1,0 +1,61 @@
+#include "Connections/HueStreamer/HueStreamer.h"
+#include "Platform/SystemClock.h"
+#include "support/DtlsTestServer.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+const QString areaID = QStringLiteral("5d3a2c1b-7e6f-4a09-8b1c-0d2e3f405162");
+const QString applicationID = QStringLiteral("8c1d5d2e-4b0a-4c3e-9f11-2a7b6c5d4e3f");
+const QString clientKeyHex = QStringLiteral("00112233445566778899aabbccddeeff");
+
+// Sockets and timers need an application object; the benchmark main makes none.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "StreamerBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+// One frame of ten channels per iteration: encoded, encrypted and sent to a DTLS peer on loopback.
+void BM_SendTenChannelFrame(benchmark::State& state)
+{
+    ensureApplication();
+    SystemClock clock;
+    DtlsTestServer peer(applicationID.toUtf8(), QByteArray::fromHex(clientKeyHex.toLatin1()));
+    if (!peer.listen()) {
+        state.SkipWithError("no loopback port");
+        return;
+    }
+    HueStreamer streamer(clock);
+    const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe123456"),
+                                 QStringLiteral("glowmill-application-key"), clientKeyHex};
+    const Result<void> connected = QCoro::waitFor(streamer.connect(pairing, applicationID, peer.port()));
+    if (!connected) {
+        state.SkipWithError(connected.error().description().toStdString().c_str());
+        return;
+    }
+
+    std::vector<HueStreamPacket::Channel> channels;
+    for (std::uint8_t id = 0; id < 10; ++id)
+        channels.emplace_back(id, RGB::warm.scaled(0.1 * id));
+
+    // The peer reads nothing while the loop runs; loopback drops what overflows its buffer, which
+    // costs the sender nothing.
+    for (auto _ : state)
+        streamer.send(areaID, channels);
+
+    state.counters["dropped"] = double(state.iterations() - streamer.sentFrames());
+    if (streamer.sentFrames() == 0)
+        state.SkipWithError("no frame was sent");
+}
+
+BENCHMARK(BM_SendTenChannelFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
