@@ -1,5 +1,6 @@
 #include "Connections/HueReconnector/HueReconnector.h"
 
+#include "Connections/HueAPI/CredentialStore.h"
 #include "Platform/Clock.h"
 
 #include <QNetworkReply>
@@ -107,4 +108,44 @@ HueReconnector::fetchInventory(Clock& clock, std::function<QCoro::Task<Result<Hu
         if (!co_await clock.wait(offlineRetrySeconds, cancel))
             co_return cancelledError();
     }
+}
+
+QCoro::Task<HueReconnector::Outcome> HueReconnector::loadSavedConnection(Clock& clock,
+                                                                         std::optional<QString> expectedBridgeID,
+                                                                         CancelToken cancel, ClientOptions options)
+{
+    auto saved = co_await CredentialStore::load();
+    if (!saved)
+        co_return saved.error();
+    if (saved->has_value())
+        co_await CredentialStore::adoptIfNeeded(**saved);
+    if (cancel.isCancelled())
+        co_return cancelledError();
+    if (!saved->has_value())
+        co_return std::optional<Connection>();
+    const HueCredentials credentials = **saved;
+
+    if (expectedBridgeID && expectedBridgeID->compare(credentials.bridgeID, Qt::CaseInsensitive) != 0)
+        co_return AppError::message(
+            QStringLiteral("Reconnect the original Bridge before restoring the saved light session."));
+
+    // The client then expects the Bridge ID of the pairing.
+    auto made = HueAPI::create(clock, credentials.host, credentials, std::nullopt, options.port, options.roots);
+    if (!made)
+        co_return made.error();
+    const std::shared_ptr<HueAPI> client = std::move(made).value();
+
+    // Built outside the co_await: g++ 12 destroys a lambda temporary there twice.
+    std::function<QCoro::Task<Result<HueInventory>>()> fetch = [client, cancel] { return client->inventory(cancel); };
+    auto fetching = fetchInventory(clock, std::move(fetch), cancel);
+    auto inventory = co_await fetching;
+    if (!inventory)
+        co_return inventory.error();
+    co_return std::optional<Connection>(Connection{credentials, client, std::move(inventory).value()});
+}
+
+QCoro::Task<HueReconnector::Outcome>
+HueReconnector::loadSavedConnection(Clock& clock, std::optional<QString> expectedBridgeID, CancelToken cancel)
+{
+    return loadSavedConnection(clock, std::move(expectedBridgeID), std::move(cancel), ClientOptions{});
 }

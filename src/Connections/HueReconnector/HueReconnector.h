@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Connections/HueAPI/HueAPI.h"
 #include "Connections/HueAPI/HueCredentials.h"
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueInventory.h"
@@ -12,8 +13,10 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
+#include <QSslCertificate>
+
 class Clock;
-class HueAPI;
 
 // Runs at most one attempt at a time to reconnect the saved Bridge, and reports an attempt's outcome
 // only while it is still the current attempt. However an attempt ends (its outcome, a cancel through
@@ -63,6 +66,20 @@ public:
     // after a failed fetch, so the last one may run past it by its own time-out.
     static QCoro::Task<Result<HueInventory>>
     fetchInventory(Clock& clock, std::function<QCoro::Task<Result<HueInventory>>()> fetch, CancelToken cancel);
+
+    // How the client reaches the Bridge beyond the saved pairing; the defaults are a real Bridge's.
+    struct ClientOptions {
+        quint16 port = HueAPI::defaultPort;
+        std::optional<QList<QSslCertificate>> roots; // absent: the Hue roots shipped with the program
+    };
+
+    // The attempt's usual work: reads the saved pairing from the keyring, checks it against the Bridge
+    // a pending light recovery belongs to (`expectedBridgeID`, any letter case), builds the client and
+    // fetches the inventory, riding out a network that is not up yet. None when nothing is saved.
+    static QCoro::Task<Outcome> loadSavedConnection(Clock& clock, std::optional<QString> expectedBridgeID,
+                                                    CancelToken cancel, ClientOptions options);
+    static QCoro::Task<Outcome> loadSavedConnection(Clock& clock, std::optional<QString> expectedBridgeID,
+                                                    CancelToken cancel = {});
 
     // The error a cancelled reconnect ends with.
     static AppError cancelledError();
