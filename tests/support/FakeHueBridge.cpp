@@ -206,8 +206,10 @@ void FakeHueBridge::dropConnections()
 {
     const QList<Connection*> open = std::exchange(m_open, {});
     for (Connection* connection : open) {
-        if (connection->socket)
+        if (connection->socket) {
+            connection->socket->disconnect(this);
             connection->socket->abort();
+        }
         delete connection;
     }
 }

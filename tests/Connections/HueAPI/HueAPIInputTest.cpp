@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ApplicationIDCase{"Empty", {{"hue-application-id", ""}}, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
+// A ".local" name can pass the host check and still make no URL; nothing is sent then.
+TEST(BridgeURL, aNameThatMakesNoURLIsRefusedPerRequest)
+{
+    ManualClock clock;
+    auto made = HueAPI::create(clock, QStringLiteral("hue..local"));
+    ASSERT_TRUE(made) << text(made.error());
+    const auto reply = awaitTask(made.value()->response("/api", "GET", std::nullopt, false));
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(reply->ok());
+    EXPECT_EQ(text(reply->error()), "Invalid Bridge address.");
+}
+
 TEST_F(HueAPIBridgeTest, anAuthenticatedRequestWithoutPairingIsNeverSent)
 {
     auto api = client(std::nullopt);
