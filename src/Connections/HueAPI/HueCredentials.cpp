@@ -33,8 +33,8 @@ Result<HueCredentials> HueCredentials::fromJson(const QByteArray& json)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return AppError::platform(QStringLiteral("The saved Hue connection is not valid JSON: %1.")
-                                      .arg(parseError.errorString()));
+        return AppError::platform(
+            QStringLiteral("The saved Hue connection is not valid JSON: %1.").arg(parseError.errorString()));
     if (!document.isObject())
         return AppError::platform(QStringLiteral("The saved Hue connection is not a JSON object."));
 
@@ -49,7 +49,8 @@ Result<HueCredentials> HueCredentials::fromJson(const QByteArray& json)
     for (const auto& [key, target] : fields) {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined())
-            return AppError::platform(QStringLiteral("The saved Hue connection has no \"%1\".").arg(QLatin1String(key)));
+            return AppError::platform(
+                QStringLiteral("The saved Hue connection has no \"%1\".").arg(QLatin1String(key)));
         if (!value.isString())
             return AppError::platform(
                 QStringLiteral("The saved Hue connection's \"%1\" is not a text.").arg(QLatin1String(key)));

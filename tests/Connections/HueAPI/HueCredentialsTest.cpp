@@ -8,8 +8,9 @@ TEST(HueCredentials, StoredFormKeepsDeclarationOrderAndRoundTrips)
                                      QStringLiteral("key\"with/quote"),
                                      QStringLiteral("0123456789abcdef0123456789abcdef")};
     const QByteArray json = credentials.toJson();
-    EXPECT_EQ(json, QByteArray(R"({"host":"192.168.1.20","bridgeID":"001788fffe23bfc2",)"
-                               R"("applicationKey":"key\"with/quote","clientKey":"0123456789abcdef0123456789abcdef"})"));
+    EXPECT_EQ(json,
+              QByteArray(R"({"host":"192.168.1.20","bridgeID":"001788fffe23bfc2",)"
+                         R"("applicationKey":"key\"with/quote","clientKey":"0123456789abcdef0123456789abcdef"})"));
     const auto back = HueCredentials::fromJson(json);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, credentials);
@@ -41,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HueCredentials, OtherKeysAreIgnored)
 {
-    const auto result = HueCredentials::fromJson(
-        R"({"extra":1,"host":"h","bridgeID":"b","applicationKey":"a","clientKey":"c"})");
+    const auto result =
+        HueCredentials::fromJson(R"({"extra":1,"host":"h","bridgeID":"b","applicationKey":"a","clientKey":"c"})");
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->host, QStringLiteral("h"));
 }

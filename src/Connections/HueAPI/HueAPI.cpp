@@ -1,0 +1,664 @@
+#include "Connections/HueAPI/HueAPI.h"
+
+#include "Platform/Clock.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <coroutine>
+
+namespace {
+
+Q_LOGGING_CATEGORY(hueLog, "com.tallowby.glowmill.hue")
+
+const QString errorSeparator = QStringLiteral(" \u00B7 ");
+const QString credentialsMissingText =
+    QStringLiteral("Hue didn't return Entertainment credentials. Try pairing again.");
+
+AppError cancelledError()
+{
+    return AppError::platform(QStringLiteral("The request was cancelled."), QNetworkReply::OperationCanceledError);
+}
+
+AppError timedOutError()
+{
+    return AppError::platform(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
+}
+
+AppError unreadable(const QString& why)
+{
+    return AppError::platform(QStringLiteral("The Hue Bridge's reply couldn't be read: %1.").arg(why));
+}
+
+bool matchesWhole(const QRegularExpression& expression, const QString& text)
+{
+    return expression.match(text).hasMatch();
+}
+
+bool isHex(const QString& text, qsizetype digits)
+{
+    static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]*")));
+    return text.size() == digits && matchesWhole(hex, text);
+}
+
+// A header value must not be able to end the header: printable ASCII without blanks.
+bool isHeaderSafe(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+bool isPlausible(const HueCredentials& credentials)
+{
+    return HueAPI::checkedHost(credentials.host).has_value() && isHex(credentials.bridgeID, 16) &&
+           isHex(credentials.clientKey, 32) && isHeaderSafe(credentials.applicationKey);
+}
+
+// Only fixed path texts and checked ids go into a request: segments of letters, digits, "_" and "-", and
+// under "/clip/v2/resource/<type>/" an id shaped like one, so nothing can walk to another resource.
+Result<void> checkedPath(const QString& path)
+{
+    static const QRegularExpression segments(QRegularExpression::anchoredPattern(QStringLiteral("(/[A-Za-z0-9_-]+)+")));
+    if (!matchesWhole(segments, path))
+        return AppError::message(QStringLiteral("The Hue request path \"%1\" isn't valid.").arg(path.left(80)));
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() >= 6 && parts[1] == QLatin1String("clip") && parts[2] == QLatin1String("v2") &&
+        parts[3] == QLatin1String("resource") && !HueAPI::isResourceID(parts[5]))
+        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(parts[5].left(80)));
+    return {};
+}
+
+// The descriptions of a Bridge "errors" list, or absent when the list is not one (an element without a
+// text "description" spoils the whole list).
+std::optional<QStringList> errorDescriptions(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList descriptions;
+    for (const QJsonValue& element : value.toArray()) {
+        const QJsonValue description = element.toObject().value(QLatin1String("description"));
+        if (!element.isObject() || !description.isString())
+            return std::nullopt;
+        descriptions.append(description.toString());
+    }
+    return descriptions;
+}
+
+Result<QJsonObject> jsonObject(const QByteArray& bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return unreadable(parseError.errorString());
+    if (!document.isObject())
+        return unreadable(QStringLiteral("not a JSON object"));
+    return document.object();
+}
+
+// The failure of a reply whose status is not 2xx.
+AppError statusFailure(const HueResponse& response)
+{
+    if (response.status == 403)
+        return AppError::message(QStringLiteral("Hue authorization expired. Pair with the Bridge again."));
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        const QJsonValue errors = object.value(QLatin1String("errors"));
+        if (!errors.isUndefined()) {
+            if (const std::optional<QStringList> descriptions = errorDescriptions(errors))
+                return AppError::message(QStringLiteral("The Hue Bridge said: ") + descriptions->join(errorSeparator));
+        }
+    }
+    return AppError::message(QStringLiteral("The Hue Bridge returned HTTP %1.").arg(response.status));
+}
+
+// Qt's failures that mean the exchange itself broke (the connection, the proxy layer, the protocol), as
+// opposed to an HTTP status it also reports as an error (400 comes as ProtocolInvalidOperationError). A
+// body cut short is one of them, even after a 200.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = error;
+    return (code >= 1 && code <= 199) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+enum class Stop { none, cancelled, timedOut, refused, tooLarge };
+
+// Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
+// inside Qt's signal: a reply can finish inside a handshake callback that Qt's network thread is blocked
+// on, and whatever the caller does next (dropping the client, say) must not run there.
+class ReplyFinished {
+public:
+    ReplyFinished(QNetworkReply* reply, QObject* context) : m_reply(reply), m_context(context) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        QObject* context = m_context;
+        auto resume = [context, handle, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            QMetaObject::invokeMethod(
+                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        if (m_reply->isFinished()) {
+            resume();
+            return;
+        }
+        QObject::connect(m_reply, &QNetworkReply::finished, context, resume);
+        QObject::connect(m_reply, &QObject::destroyed, context, resume);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply* m_reply;
+    QObject* m_context;
+};
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& method,
+                    const std::optional<QByteArray>& payload)
+{
+    if (!payload) {
+        if (method == "GET")
+            return network.get(request);
+        if (method == "DELETE")
+            return network.deleteResource(request);
+        return network.sendCustomRequest(request, method);
+    }
+    if (method == "POST")
+        return network.post(request, *payload);
+    if (method == "PUT")
+        return network.put(request, *payload);
+    return network.sendCustomRequest(request, method, *payload);
+}
+
+Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString& host,
+                                         const std::optional<QString>& seenID)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return unreadable(parseError.errorString());
+    const QJsonArray list = document.array();
+    const bool listOfObjects =
+        document.isArray() && !list.isEmpty() &&
+        std::all_of(list.begin(), list.end(), [](const QJsonValue& element) { return element.isObject(); });
+    if (!listOfObjects)
+        return AppError::message(QStringLiteral("Unexpected Hue pairing response."));
+
+    const QJsonObject first = list.first().toObject();
+    const QJsonValue error = first.value(QLatin1String("error"));
+    if (error.isObject()) {
+        const QJsonObject errorObject = error.toObject();
+        const QJsonValue type = errorObject.value(QLatin1String("type"));
+        if (type.isDouble() && type.toDouble() == 101)
+            return AppError::linkButtonNotPressed();
+        const QJsonValue description = errorObject.value(QLatin1String("description"));
+        if (description.isString())
+            return AppError::message(description.toString());
+        return AppError::message(QStringLiteral("Hue pairing failed."));
+    }
+
+    const QJsonObject success = first.value(QLatin1String("success")).toObject();
+    const QJsonValue username = success.value(QLatin1String("username"));
+    const QJsonValue clientKey = success.value(QLatin1String("clientkey"));
+    if (!username.isString() || !clientKey.isString() || !seenID)
+        return AppError::message(credentialsMissingText);
+    HueCredentials credentials{host, *seenID, username.toString(), clientKey.toString()};
+    // The same check a saved pairing must pass later, so a pairing is never kept that could not be used.
+    if (!isPlausible(credentials))
+        return AppError::message(credentialsMissingText);
+    return credentials;
+}
+
+// Decodes a resource list on a pool thread; a large home's list is too big to read on the main thread.
+// The decoding runs to its end even when nobody waits for it any more.
+QCoro::Task<HueReadResult<HueInventory::Decoded>> decodeInBackground(QByteArray bytes)
+{
+    auto decoded = std::make_shared<std::optional<HueReadResult<HueInventory::Decoded>>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    const QFuture<void> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, decoded, bytes = std::move(bytes)] {
+        decoded->emplace(HueInventory::decode(bytes));
+        promise->finish();
+    });
+    co_await done;
+    co_return std::move(**decoded);
+}
+
+// The id of the area a creation reply confirms: the "rid" of the first reference in "data".
+Result<QString> createdID(const QByteArray& bytes)
+{
+    const Result<QJsonObject> object = jsonObject(bytes);
+    if (!object)
+        return object.error();
+    const QJsonValue errors = object->value(QLatin1String("errors"));
+    std::optional<QStringList> descriptions = QStringList();
+    if (!errors.isUndefined() && !(descriptions = errorDescriptions(errors)))
+        return unreadable(QStringLiteral("an \"errors\" list that is not one"));
+
+    const QJsonValue data = object->value(QLatin1String("data"));
+    QStringList ids;
+    if (!data.isUndefined()) {
+        if (!data.isArray())
+            return unreadable(QStringLiteral("a \"data\" list that is not one"));
+        for (const QJsonValue& element : data.toArray()) {
+            const QJsonValue rid = element.toObject().value(QLatin1String("rid"));
+            const QJsonValue rtype = element.toObject().value(QLatin1String("rtype"));
+            if (!element.isObject() || !rid.isString() || !rtype.isString())
+                return unreadable(QStringLiteral("a reference without \"rid\" and \"rtype\""));
+            ids.append(rid.toString());
+        }
+    }
+    if (!descriptions->isEmpty())
+        return AppError::message(descriptions->join(errorSeparator));
+    if (ids.isEmpty())
+        return AppError::message(QStringLiteral("The Bridge didn't confirm the new Entertainment area."));
+    return ids.first();
+}
+
+} // namespace
+
+struct HueAPI::Exchanged {
+    HueResponse response;
+    QString bridgeID; // of the certificate of the connection that carried the reply
+};
+
+Result<std::unique_ptr<HueAPI>> HueAPI::create(Clock& clock, const QString& host,
+                                               std::optional<HueCredentials> credentials,
+                                               std::optional<QString> expectedID, quint16 port,
+                                               std::optional<QList<QSslCertificate>> roots)
+{
+    const std::optional<QString> checked = checkedHost(host);
+    if (!checked)
+        return AppError::message(QStringLiteral("Enter the Bridge's IP address, such as 192.168.1.20."));
+    if (credentials && !isPlausible(*credentials))
+        return AppError::message(QStringLiteral("The saved Hue connection is damaged. Pair with the Bridge again."));
+
+    if (!roots) {
+        Result<QList<QSslCertificate>> bundled = HueTrust::bundledRoots();
+        if (!bundled)
+            return bundled.error();
+        roots = std::move(bundled).value();
+    }
+    Result<HueTrust> trust =
+        HueTrust::create(*checked, credentials ? std::optional(credentials->bridgeID) : expectedID, *roots);
+    if (!trust)
+        return trust.error();
+    return std::unique_ptr<HueAPI>(new HueAPI(clock, *checked, port, std::move(credentials), std::move(trust).value()));
+}
+
+HueAPI::HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCredentials> credentials, HueTrust trust)
+    : m_clock(clock), m_host(std::move(host)), m_port(port), m_credentials(std::move(credentials)),
+      m_trust(std::move(trust)), m_alive(std::make_shared<int>(0)), m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // The application key never passes a proxy, and a redirect is handed back rather than followed.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HueAPI::~HueAPI()
+{
+    m_alive.reset();
+    // Each aborted request resumes later from the event loop and, finding the client gone, fails as
+    // cancelled without touching it.
+    const QList<QNetworkReply*> inFlight = std::exchange(m_inFlight, {});
+    for (QNetworkReply* reply : inFlight)
+        reply->abort();
+    m_network.reset();
+}
+
+std::optional<QString> HueAPI::checkedHost(const QString& text)
+{
+    const QString host = text.trimmed();
+    if (host.isEmpty() || host.contains(QChar::Null))
+        return std::nullopt;
+    // inet_pton takes only the strict forms: four decimal octets, no shorthand, no octal.
+    const QByteArray bytes = host.toUtf8();
+    unsigned char address[16];
+    if (inet_pton(AF_INET, bytes.constData(), address) == 1 || inet_pton(AF_INET6, bytes.constData(), address) == 1)
+        return host;
+    static const QRegularExpression localName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9.-]+")));
+    if (host.endsWith(QLatin1String(".local"), Qt::CaseSensitive) && matchesWhole(localName, host))
+        return host;
+    return std::nullopt;
+}
+
+bool HueAPI::isResourceID(const QString& id)
+{
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}")));
+    return matchesWhole(uuid, id);
+}
+
+Result<QString> HueAPI::resourcePath(const QString& type, const QString& id)
+{
+    if (!isResourceID(id))
+        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(id.left(80)));
+    return QStringLiteral("/clip/v2/resource/%1/%2").arg(type, id);
+}
+
+QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray method,
+                                                        std::optional<QJsonObject> body, bool authenticated,
+                                                        CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return cancelledError();
+    if (Result<void> pathCheck = checkedPath(path); !pathCheck)
+        co_return pathCheck.error();
+
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(m_host, QUrl::StrictMode);
+    if (m_port != defaultPort)
+        url.setPort(m_port);
+    url.setPath(path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        co_return AppError::message(QStringLiteral("Invalid Bridge address."));
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (authenticated) {
+        if (!m_credentials)
+            co_return AppError::message(QStringLiteral("Pair with your Hue Bridge first."));
+        request.setRawHeader("hue-application-key", m_credentials->applicationKey.toUtf8());
+    }
+    request.setSslConfiguration(m_trust.sslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    std::optional<QByteArray> payload;
+    if (body)
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+
+    QNetworkReply* const raw = send(*m_network, request, method, payload);
+    const QPointer<QNetworkReply> reply = raw;
+    m_inFlight.append(raw);
+    const std::weak_ptr<int> alive = m_alive;
+    const HueTrust* const trust = &m_trust; // outlives the reply: the client drops its replies first
+    const QString urlHost = url.host();
+    Clock& clock = m_clock;
+
+    // Why this request was stopped, kept with the request itself: Qt ends a time-out, a refused peer and
+    // a cancel alike as "Operation canceled".
+    Stop stopped = Stop::none;
+    QString refusal;
+    auto stop = [&stopped, &refusal, reply](Stop why, QString text = {}) {
+        if (stopped != Stop::none || !reply || reply->isFinished())
+            return;
+        stopped = why;
+        refusal = std::move(text);
+        reply->abort();
+    };
+    // Inside the handshake it is enough to leave the errors unignored: Qt then ends the handshake itself.
+    auto refuseHandshake = [&stopped, &refusal](QString text) {
+        if (stopped != Stop::none)
+            return;
+        stopped = Stop::refused;
+        refusal = std::move(text);
+    };
+
+    // Time limits: the original client allowed 8 s between two pieces of a reply ("request" time-out),
+    // 12 s for the whole exchange ("resource" time-out) and 60 s per request; under the 12 s bound the
+    // 60 s can never apply, so here an exchange fails after 8 s without progress or 12 s in all.
+    std::unique_ptr<ClockTimer> idleTimer;
+    auto restartIdle = [&idleTimer, &clock, &stop] {
+        idleTimer = clock.startTimer(idleTimeout, false, [&stop] { stop(Stop::timedOut); });
+    };
+    restartIdle();
+    const std::unique_ptr<ClockTimer> exchangeTimer =
+        clock.startTimer(exchangeTimeout, false, [&stop] { stop(Stop::timedOut); });
+    const CancelToken::CallbackId cancelID = cancel.onCancel([&stop] { stop(Stop::cancelled); });
+
+    QObject guard; // context of every connection below: they end with this frame
+    // Qt has verified the chain against the Hue roots only; the host name cannot match (a Bridge's
+    // certificate names its ID), so that error alone is ignored, and only for a peer that passes.
+    QObject::connect(raw, &QNetworkReply::sslErrors, &guard, [&, raw](const QList<QSslError>& errors) {
+        const Result<QString> verdict = trust->verdict(raw->sslConfiguration().peerCertificateChain(), errors);
+        if (!verdict) {
+            refuseHandshake(verdict.error().description());
+            return;
+        }
+        raw->ignoreSslErrors(HueTrust::ignorableErrors(errors));
+    });
+    // After the handshake and before the request is written: the last point to refuse the peer unheard.
+    QObject::connect(raw, &QNetworkReply::encrypted, &guard, [&, raw] {
+        if (raw->url().host() != urlHost) {
+            stop(Stop::refused, QStringLiteral("Couldn't verify the Hue Bridge."));
+            return;
+        }
+        const Result<QString> verdict = trust->verdict(raw->sslConfiguration().peerCertificateChain(), {});
+        if (!verdict) {
+            stop(Stop::refused, verdict.error().description());
+            return;
+        }
+        restartIdle();
+    });
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &guard, [&, raw] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximumReplySize) {
+            stop(Stop::tooLarge);
+            return;
+        }
+        restartIdle();
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &guard, [&](qint64 received, qint64 total) {
+        if (received > maximumReplySize || total > maximumReplySize) {
+            stop(Stop::tooLarge);
+            return;
+        }
+        restartIdle();
+    });
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &guard, [&](qint64, qint64) { restartIdle(); });
+
+    co_await ReplyFinished(raw, &guard);
+
+    cancel.removeCallback(cancelID);
+    idleTimer.reset();
+    if (alive.expired() || !reply)
+        co_return cancelledError();
+    m_inFlight.removeOne(raw);
+    const std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
+    raw->disconnect(&guard);
+
+    switch (stopped) {
+    case Stop::cancelled:
+        co_return cancelledError();
+    case Stop::timedOut:
+        co_return timedOutError();
+    case Stop::refused:
+        qCInfo(hueLog) << "Refused the peer at" << urlHost << ":" << refusal;
+        co_return AppError::message(refusal);
+    case Stop::tooLarge:
+        co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
+    case Stop::none:
+        break;
+    }
+    if (cancel.isCancelled())
+        co_return cancelledError();
+
+    const QNetworkReply::NetworkError error = raw->error();
+    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return AppError::message(QStringLiteral("Couldn't verify the Hue Bridge."));
+    if (isTransportError(error) || (!statusAttribute.isValid() && error != QNetworkReply::NoError))
+        co_return AppError::platform(raw->errorString(), error);
+
+    // The reply must come from a peer that passes, whichever connection carried it.
+    const Result<QString> identity = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), {});
+    if (!identity)
+        co_return identity.error();
+
+    HueResponse response;
+    response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    response.headers = raw->rawHeaderPairs();
+    response.body = raw->readAll();
+    if (response.body.size() > maximumReplySize)
+        co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
+    if (response.status < 200 || response.status > 299)
+        co_return statusFailure(response);
+    co_return Exchanged{std::move(response), identity.value()};
+}
+
+QCoro::Task<Result<HueResponse>> HueAPI::response(QString path, QByteArray method, std::optional<QJsonObject> body,
+                                                  bool authenticated, CancelToken cancel)
+{
+    Result<Exchanged> exchanged =
+        co_await exchange(std::move(path), std::move(method), std::move(body), authenticated, std::move(cancel));
+    if (!exchanged)
+        co_return exchanged.error();
+    co_return std::move(exchanged).value().response;
+}
+
+QCoro::Task<Result<void>> HueAPI::update(QString path, QJsonObject body, CancelToken cancel)
+{
+    const Result<HueResponse> reply =
+        co_await response(std::move(path), QByteArrayLiteral("PUT"), std::move(body), true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    const Result<QJsonObject> object = jsonObject(reply->body);
+    if (!object)
+        co_return object.error();
+    const QJsonValue errors = object->value(QLatin1String("errors"));
+    if (errors.isUndefined())
+        co_return unreadable(QStringLiteral("no \"errors\" list"));
+    const std::optional<QStringList> descriptions = errorDescriptions(errors);
+    if (!descriptions)
+        co_return unreadable(QStringLiteral("an \"errors\" list that is not one"));
+    if (!descriptions->isEmpty())
+        co_return AppError::message(descriptions->join(errorSeparator));
+    co_return Result<void>::success();
+}
+
+QCoro::Task<Result<HueInventory>> HueAPI::inventory(CancelToken cancel)
+{
+    const Result<HueResponse> reply = co_await response(QStringLiteral("/clip/v2/resource"), QByteArrayLiteral("GET"),
+                                                        std::nullopt, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
+    if (!decoded)
+        co_return AppError::message(QStringLiteral("The Bridge sent a device list this app can't read (%1).")
+                                        .arg(HueInventory::describe(decoded.failure())));
+    if (!decoded->errors.isEmpty())
+        co_return AppError::message(decoded->errors.join(errorSeparator));
+
+    const HueInventory& inventory = decoded->inventory;
+    qCInfo(hueLog, "Hue inventory: %lld resources, %lld lights, %lld rooms, %lld entertainment areas, %lld skipped",
+           qlonglong(inventory.resources.size()), qlonglong(inventory.lights().size()),
+           qlonglong(inventory.rooms().size()), qlonglong(inventory.areas().size()),
+           qlonglong(decoded->skipped.size()));
+    for (const QString& reason : decoded->skipped)
+        qCInfo(hueLog, "Skipped Hue resource %s", qUtf8Printable(reason));
+    co_return std::move(decoded).value().inventory;
+}
+
+QCoro::Task<Result<QString>> HueAPI::createEntertainmentArea(QString name, QList<HueEntertainmentArea::Member> members,
+                                                             CancelToken cancel)
+{
+    const QJsonObject body = HueEntertainmentArea::creationBody(name, members);
+    const Result<HueResponse> reply = co_await response(QStringLiteral("/clip/v2/resource/entertainment_configuration"),
+                                                        QByteArrayLiteral("POST"), body, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    co_return createdID(reply->body);
+}
+
+QCoro::Task<Result<std::optional<HueResource>>> HueAPI::entertainmentArea(QString id, CancelToken cancel)
+{
+    const Result<QString> path = resourcePath(QStringLiteral("entertainment_configuration"), id);
+    if (!path)
+        co_return path.error();
+    const Result<HueResponse> reply =
+        co_await response(path.value(), QByteArrayLiteral("GET"), std::nullopt, true, std::move(cancel));
+    if (!reply)
+        co_return reply.error();
+    const HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
+    if (!decoded)
+        co_return AppError::message(HueInventory::describe(decoded.failure()));
+    if (!decoded->errors.isEmpty())
+        co_return AppError::message(decoded->errors.join(errorSeparator));
+    for (const HueResource& area : decoded->inventory.areas()) {
+        if (area.id == id)
+            co_return std::optional(area);
+    }
+    co_return std::optional<HueResource>();
+}
+
+QCoro::Task<Result<void>> HueAPI::setStreaming(QString areaID, bool active, CancelToken cancel)
+{
+    const Result<QString> path = resourcePath(QStringLiteral("entertainment_configuration"), areaID);
+    if (!path)
+        co_return path.error();
+    const QJsonObject body{{QStringLiteral("action"), active ? QStringLiteral("start") : QStringLiteral("stop")}};
+    co_return co_await update(path.value(), body, std::move(cancel));
+}
+
+QCoro::Task<Result<HueCredentials>> HueAPI::pair(CancelToken cancel)
+{
+    const QJsonObject body{{QStringLiteral("devicetype"), QStringLiteral("glowmill#linux")},
+                           {QStringLiteral("generateclientkey"), true}};
+    const std::weak_ptr<int> alive = m_alive;
+    Result<Exchanged> exchanged =
+        co_await exchange(QStringLiteral("/api"), QByteArrayLiteral("POST"), body, false, std::move(cancel));
+    if (!exchanged)
+        co_return exchanged.error();
+    if (alive.expired())
+        co_return cancelledError();
+    Result<HueCredentials> credentials =
+        pairedCredentials(exchanged->response.body, m_host, std::optional(exchanged->bridgeID));
+    if (!credentials)
+        co_return credentials.error();
+    m_credentials = credentials.value();
+    co_return credentials;
+}
+
+Result<QString> HueAPI::applicationID(const HueResponse& response)
+{
+    static const QString missing =
+        QStringLiteral("The Bridge didn't identify this app's Entertainment connection. Pair again before starting.");
+    const std::optional<QByteArray> header = response.header("hue-application-id");
+    if (!header)
+        return AppError::message(missing);
+    const QString text = QString::fromUtf8(*header).trimmed();
+    // Only the plain 8-4-4-4-12 form: QUuid would also take braces.
+    if (!isResourceID(text))
+        return AppError::message(missing);
+    return QUuid::fromString(text).toString(QUuid::WithoutBraces).toLower();
+}
