@@ -107,7 +107,17 @@ protected:
         file.write(text);
     }
 
+    // The file as a later launch reads it. QSettings keeps what this process wrote in a cache of its
+    // own and would give back the typed values unparsed; a copy under a new name is read from its text.
+    std::unique_ptr<SettingsPreferences> relaunched()
+    {
+        const QString copy = m_folder.path() + QStringLiteral("/relaunch-%1.conf").arg(++m_launches);
+        EXPECT_TRUE(QFile::copy(path(), copy));
+        return std::make_unique<SettingsPreferences>(copy);
+    }
+
     QTemporaryDir m_folder;
+    int m_launches = 0;
 };
 
 TEST_F(SettingsFile, ValuesSurviveARestart)
@@ -128,14 +138,50 @@ TEST_F(SettingsFile, ValuesSurviveARestart)
     EXPECT_TRUE(text.contains("soundEnabled=false")) << text.constData();
     EXPECT_TRUE(text.contains("watts=212.5")) << text.constData();
 
-    SettingsPreferences second(path());
-    EXPECT_EQ(second.boolean("soundEnabled"), false);
-    EXPECT_EQ(second.number("watts"), 212.5);
-    EXPECT_EQ(second.integer("count"), 7);
-    EXPECT_EQ(second.stringList("selectedLights"), QStringList({"lamp-1"}));
-    EXPECT_EQ(second.stringList("none"), QStringList());
-    EXPECT_EQ(second.data("blob"), QByteArray("\0\n", 2));
-    EXPECT_EQ(second.string("trainerName"), "KICKR");
+    const auto second = relaunched();
+    EXPECT_EQ(second->boolean("soundEnabled"), false);
+    EXPECT_EQ(second->number("watts"), 212.5);
+    EXPECT_EQ(second->integer("count"), 7);
+    EXPECT_EQ(second->stringList("selectedLights"), QStringList({"lamp-1"}));
+    EXPECT_EQ(second->stringList("none"), QStringList());
+    EXPECT_EQ(second->data("blob"), QByteArray("\0\n", 2));
+    EXPECT_EQ(second->string("trainerName"), "KICKR");
+}
+
+// Values whose text could pass for another type, or for the file's own markers.
+TEST_F(SettingsFile, LookAlikeValuesKeepTheirTypeAcrossARestart)
+{
+    {
+        SettingsPreferences first(path());
+        first.setString("textTrue", "true");
+        first.setString("textNumber", "42");
+        first.setString("textPadded", " padded ");
+        first.setString("textList", "a, b");
+        first.setString("textInvalid", "@Invalid()");
+        first.setStringList("listTrue", {"true"});
+        first.setStringList("listComma", {"a,b"});
+        first.setStringList("listEmptyText", {""});
+        first.setStringList("listMarker", {"@ByteArray(x)"});
+        first.setStringList("listEmpties", {"", ""});
+        first.setData("noBytes", QByteArray());
+        first.setNumber("whole", 3.0);
+        first.setBoolean("off", false);
+    }
+    const auto later = relaunched();
+    EXPECT_EQ(later->string("textTrue"), "true");
+    EXPECT_EQ(later->string("textNumber"), "42");
+    EXPECT_EQ(later->string("textPadded"), " padded ");
+    EXPECT_EQ(later->string("textList"), "a, b");
+    EXPECT_EQ(later->string("textInvalid"), "@Invalid()");
+    EXPECT_EQ(later->stringList("listTrue"), QStringList({"true"}));
+    EXPECT_EQ(later->stringList("listComma"), QStringList({"a,b"}));
+    EXPECT_EQ(later->stringList("listEmptyText"), QStringList({""}));
+    EXPECT_EQ(later->stringList("listMarker"), QStringList({"@ByteArray(x)"}));
+    EXPECT_EQ(later->stringList("listEmpties"), QStringList({"", ""}));
+    EXPECT_EQ(later->data("noBytes"), QByteArray());
+    EXPECT_FALSE(later->string("noBytes"));
+    EXPECT_EQ(later->number("whole"), 3.0);
+    EXPECT_EQ(later->boolean("off"), false);
 }
 
 TEST_F(SettingsFile, TextOfAnEditedFileIsParsedStrictly)

@@ -188,8 +188,10 @@ void QtBleCentral::onDeviceSeen(const QBluetoothDeviceInfo& info)
     if (!m_filter.matches(address, services))
         return;
     const QString name = info.name();
-    emit discovered(
-        BleAdvertisement{address, name.isEmpty() ? std::nullopt : std::optional<QString>(name), info.rssi(), services});
+    const BleAdvertisement advertisement{address, name.isEmpty() ? std::nullopt : std::optional<QString>(name),
+                                         info.rssi(), services};
+    // The agent may list devices BlueZ already knows from inside start().
+    report([this, advertisement] { emit discovered(advertisement); });
 }
 
 // ---------------------------------------------------------------- connections
@@ -239,7 +241,7 @@ void QtBleCentral::watchController(const QString& address, QLowEnergyController*
     QObject::connect(controller, &QLowEnergyController::connected, this, [this, address] {
         if (Link* l = link(address)) {
             l->connected = true;
-            emit connected(address);
+            report([this, address] { emit connected(address); });
         }
     });
     QObject::connect(controller, &QLowEnergyController::errorOccurred, this,
@@ -281,7 +283,8 @@ void QtBleCentral::watchController(const QString& address, QLowEnergyController*
         QList<BleService> services;
         for (const QBluetoothUuid& uuid : controller->services())
             services.append(BleService{uuid, std::nullopt});
-        emit servicesDiscovered(address, services, std::nullopt);
+        // BlueZ finishes the discovery inside discoverServices() itself.
+        report([this, address, services] { emit servicesDiscovered(address, services, std::nullopt); });
     });
 }
 
@@ -341,13 +344,16 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
 {
     QLowEnergyService* service = s.service;
     ServiceLink* sl = &s; // lives as long as the service's connections: both go in removeLink()
-    QObject::connect(service, &QLowEnergyService::stateChanged, this,
-                     [this, address, service, sl](QLowEnergyService::ServiceState state) {
-                         if (state != QLowEnergyService::RemoteServiceDiscovered || !sl->discoveryAsked)
-                             return;
-                         sl->discoveryAsked = false;
-                         emit characteristicsDiscovered(address, describe(*service), std::nullopt);
-                     });
+    QObject::connect(
+        service, &QLowEnergyService::stateChanged, this,
+        [this, address, service, sl](QLowEnergyService::ServiceState state) {
+            if (state != QLowEnergyService::RemoteServiceDiscovered || !sl->discoveryAsked)
+                return;
+            sl->discoveryAsked = false;
+            // BlueZ finishes it inside discoverDetails() when no values are read.
+            const BleService described = describe(*service);
+            report([this, address, described] { emit characteristicsDiscovered(address, described, std::nullopt); });
+        });
     QObject::connect(
         service, &QLowEnergyService::errorOccurred, this,
         [this, address, service, sl](QLowEnergyService::ServiceError error) {
@@ -362,16 +368,22 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
             };
             switch (error) {
             case QLowEnergyService::CharacteristicReadError:
-                if (const auto c = take(sl->reads))
-                    report([=, this] { emit valueUpdated(address, describe(*service, *c), {}, text); });
+                if (const auto c = take(sl->reads)) {
+                    const BleCharacteristic described = describe(*service, *c);
+                    report([=, this] { emit valueUpdated(address, described, {}, text); });
+                }
                 return;
             case QLowEnergyService::CharacteristicWriteError:
-                if (const auto c = take(sl->writes))
-                    report([=, this] { emit writeCompleted(address, describe(*service, *c), text); });
+                if (const auto c = take(sl->writes)) {
+                    const BleCharacteristic described = describe(*service, *c);
+                    report([=, this] { emit writeCompleted(address, described, text); });
+                }
                 return;
             case QLowEnergyService::DescriptorWriteError:
-                if (const auto c = take(sl->notifies))
-                    report([=, this] { emit notificationStateChanged(address, describe(*service, *c), false, text); });
+                if (const auto c = take(sl->notifies)) {
+                    const BleCharacteristic described = describe(*service, *c);
+                    report([=, this] { emit notificationStateChanged(address, described, false, text); });
+                }
                 return;
             default:
                 break;
@@ -394,17 +406,21 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
     QObject::connect(service, &QLowEnergyService::characteristicRead, this,
                      [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
                          takeMatching(sl->reads, c);
-                         emit valueUpdated(address, describe(*service, c), value, std::nullopt);
+                         const BleCharacteristic described = describe(*service, c);
+                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
                      });
     QObject::connect(service, &QLowEnergyService::characteristicChanged, this,
                      [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                         emit valueUpdated(address, describe(*service, c), value, std::nullopt);
+                         const BleCharacteristic described = describe(*service, c);
+                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
                      });
     QObject::connect(service, &QLowEnergyService::characteristicWritten, this,
                      [=, this](const QLowEnergyCharacteristic& c, const QByteArray&) {
                          // Writes without response may echo here too: only awaited ones are answered.
-                         if (takeMatching(sl->writes, c))
-                             emit writeCompleted(address, describe(*service, c), std::nullopt);
+                         if (takeMatching(sl->writes, c)) {
+                             const BleCharacteristic described = describe(*service, c);
+                             report([=, this] { emit writeCompleted(address, described, std::nullopt); });
+                         }
                      });
     QObject::connect(service, &QLowEnergyService::descriptorWritten, this,
                      [=, this](const QLowEnergyDescriptor& descriptor, const QByteArray& value) {
@@ -417,7 +433,9 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
                          sl->notifies.erase(found);
                          const bool notifying = value == QLowEnergyCharacteristic::CCCDEnableNotification ||
                                                 value == QLowEnergyCharacteristic::CCCDEnableIndication;
-                         emit notificationStateChanged(address, describe(*service, c), notifying, std::nullopt);
+                         const BleCharacteristic described = describe(*service, c);
+                         report(
+                             [=, this] { emit notificationStateChanged(address, described, notifying, std::nullopt); });
                      });
 }
 

@@ -3,6 +3,8 @@
 #include "Connections/TrainerConnection/TrainerText.h"
 #include "GeneratorCore/Power/PowerDecoder.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,21 @@ QString stateText(BleCentralState state)
 
 } // namespace
 
+class TrainerConnection::CentralEvent {
+public:
+    explicit CentralEvent(TrainerConnection& link) : m_link(&link) { ++link.m_centralEvents; }
+    ~CentralEvent()
+    {
+        if (m_link)
+            --m_link->m_centralEvents;
+    }
+    CentralEvent(const CentralEvent&) = delete;
+    CentralEvent& operator=(const CentralEvent&) = delete;
+
+private:
+    QPointer<TrainerConnection> m_link; // null once a callback destroyed the link
+};
+
 TrainerConnection::TrainerConnection(Preferences& preferences, Clock& clock, CentralFactory makeCentral,
                                      QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_makeCentral(std::move(makeCentral)),
@@ -48,8 +65,11 @@ TrainerConnection::~TrainerConnection()
 {
     // Suspended road-feel stops and disconnects end here, before anything they use goes.
     m_lifetime.cancel();
-    if (m_central)
+    if (m_central) {
         QObject::disconnect(m_central.get(), nullptr, this, nullptr);
+        if (m_centralEvents > 0)
+            m_central.release()->deleteLater();
+    }
     m_central.reset();
 }
 
@@ -267,8 +287,11 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
     }
     setStatus(message);
     clearReading();
+    const QPointer<TrainerConnection> alive(this);
     if (m_onDisconnect)
         m_onDisconnect();
+    if (!alive)
+        co_return;
     m_forgetting = false;
 }
 
@@ -276,6 +299,7 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
 
 void TrainerConnection::onStateChanged(BleCentralState state)
 {
+    const CentralEvent event(*this);
     if (state == BleCentralState::poweredOn) {
         if (m_scanRequested)
             startScan();
@@ -365,13 +389,17 @@ void TrainerConnection::onLost(const QString& address, const BleError& error)
 {
     if (address != m_active)
         return;
+    const CentralEvent event(*this);
     m_linkUp = false;
     m_linkRequested = false;
     m_connectionTimer.reset();
     setConnecting(false);
     clearLinkState();
+    const QPointer<TrainerConnection> alive(this);
     if (m_onDisconnect)
         m_onDisconnect();
+    if (!alive)
+        return;
     if (address == m_wanted) {
         setStatus(waitingText());
         m_reconnectTimer = m_clock.startTimer(reconnectDelay, false, [this, address] {
@@ -479,6 +507,7 @@ void TrainerConnection::onValueUpdated(const QString& address, const BleCharacte
 {
     if (!isActiveLink(address) || error)
         return;
+    const CentralEvent event(*this);
     if (characteristic.uuid == firmwareRevision) {
         setFirmware(TrainerText::firmware(value));
         return;

@@ -116,6 +116,8 @@ private:
         QString address;
         std::optional<QString> name;
     };
+    // Marks a central signal being handled; see m_centralEvents.
+    class CentralEvent;
 
     void createCentral();
     void startScan();
@@ -162,6 +164,9 @@ private:
     Clock& m_clock;
     CentralFactory m_makeCentral;
     std::unique_ptr<BleCentral> m_central;
+    // Central signals being handled now. The callbacks may destroy the link inside one; the central
+    // must then outlive the signal it is still emitting.
+    int m_centralEvents = 0;
     CancelToken m_lifetime;
 
     // published

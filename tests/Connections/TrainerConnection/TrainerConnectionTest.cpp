@@ -1,5 +1,7 @@
 #include "Connections/TrainerConnection/TrainerRig.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
@@ -615,5 +617,91 @@ TEST_F(TrainerConnectionTest, CancelKeepsTheSavedTrainer)
     run(16.0, 0.5); // the limit was cancelled with it
     EXPECT_EQ(link.status(), "Connection canceled. Pedal and try again.");
 }
+
+// ---------------------------------------------------------------- lifetime
+
+// The owner may drop the link from inside its own callbacks; nothing may touch the freed link, and
+// the central it was told by goes once its signal has returned.
+struct DestroyCase {
+    const char* name;
+    bool roadFeel;
+    bool byReading; // onReading destroys the link; else onDisconnect does
+    std::function<void(FakeBleCentral&, TrainerConnection&)> trigger;
+};
+
+void PrintTo(const DestroyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LinkDestroyedByItsCallback : public ::testing::TestWithParam<DestroyCase> {};
+
+TEST_P(LinkDestroyedByItsCallback, NothingTouchesTheFreedLink)
+{
+    const QString kickr = TrainerRig::kickr;
+    ManualClock clock{1000.0};
+    MemoryPreferences preferences;
+    FakeBleCentral* central = nullptr;
+    auto link = std::make_unique<TrainerConnection>(preferences, clock, [&] {
+        auto made = std::make_unique<FakeBleCentral>(&clock);
+        central = made.get();
+        central->addPeripheral(GetParam().roadFeel ? FakeTrainers::tacx(kickr, "Tacx NEO")
+                                                   : FakeTrainers::powerTrainer(kickr, "KICKR"));
+        return made;
+    });
+    link->scan();
+    central->setState(BleCentralState::poweredOn);
+    central->deliver();
+    central->advertise(kickr);
+    central->deliver();
+    link->connect(kickr);
+    central->deliver();
+    ASSERT_TRUE(link->connectedName());
+    if (GetParam().roadFeel) {
+        link->setRattle(RattleLevel::meltdown, 1.0);
+        central->deliver();
+        central->setWriteReply(FakeBleCentral::WriteReply::hold);
+    }
+
+    const auto destroy = [&] { link.reset(); };
+    if (GetParam().byReading)
+        link->setOnReading([&](const PowerReading&) { destroy(); });
+    else
+        link->setOnDisconnect(destroy);
+    const QPointer<FakeBleCentral> centralAlive(central);
+    GetParam().trigger(*central, *link);
+    const auto deliver = [&] {
+        if (centralAlive)
+            central->deliver();
+    };
+    deliver();
+    for (int i = 0; i < 40 && link; ++i) {
+        clock.advance(0.05);
+        deliver();
+    }
+    ASSERT_FALSE(link);
+    clock.advance(30.0); // no timer of the link is left to fire
+    deliver();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(centralAlive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callbacks, LinkDestroyedByItsCallback,
+    ::testing::Values(
+        DestroyCase{"OnLoss", false, false, [](FakeBleCentral& c, TrainerConnection&) { c.drop(TrainerRig::kickr); }},
+        DestroyCase{"OnLossWithRattleOwed", true, false,
+                    [](FakeBleCentral& c, TrainerConnection&) { c.drop(TrainerRig::kickr); }},
+        DestroyCase{"OnBluetoothOff", false, false,
+                    [](FakeBleCentral& c, TrainerConnection&) { c.setState(BleCentralState::poweredOff); }},
+        DestroyCase{"AtTheEndOfADisconnect", false, false,
+                    [](FakeBleCentral&, TrainerConnection& l) { l.disconnect(true, "Pedal to wake your bike"); }},
+        DestroyCase{"AtTheEndOfADisconnectAfterItsStop", true, false,
+                    [](FakeBleCentral&, TrainerConnection& l) { l.disconnect(true, "Pedal to wake your bike"); }},
+        DestroyCase{"OnAReading", false, true,
+                    [](FakeBleCentral& c, TrainerConnection&) {
+                        c.notify(TrainerRig::kickr, TrainerConnection::power, FakeTrainers::cyclingPowerPayload(200));
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
