@@ -148,6 +148,7 @@ void QtBleCentral::startScan(const BleScanFilter& filter)
 {
     CallScope scope(*this);
     m_filter = filter;
+    m_scanWanted = true;
     if (m_state != BleCentralState::poweredOn)
         return;
     if (!m_agent) {
@@ -162,6 +163,17 @@ void QtBleCentral::startScan(const BleScanFilter& filter)
                              qCWarning(bluetoothLog) << "scan failed:" << error << m_agent->errorString();
                              report([this] { probe(); });
                          });
+        // BlueZ may end a discovery on its own (another client stopping it, an adapter reset); the
+        // wait for a saved trainer has no limit, so a scan still wanted starts again.
+        QObject::connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_scanWanted && m_agent && !m_agent->isActive() && m_state == BleCentralState::poweredOn)
+                        m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
+                },
+                Qt::QueuedConnection);
+        });
     }
     if (!m_agent->isActive())
         m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
@@ -171,6 +183,7 @@ void QtBleCentral::stopScan()
 {
     CallScope scope(*this);
     m_filter = {};
+    m_scanWanted = false;
     if (m_agent && m_agent->isActive())
         m_agent->stop();
 }

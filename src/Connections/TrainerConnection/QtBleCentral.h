@@ -96,6 +96,7 @@ private:
     QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;
     QDBusServiceWatcher* m_bluezWatcher = nullptr;
     BleScanFilter m_filter;
+    bool m_scanWanted = false;
     QHash<QString, QBluetoothDeviceInfo> m_seen;
     std::map<QString, std::unique_ptr<Link>> m_links;
 };
