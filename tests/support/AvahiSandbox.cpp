@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -60,8 +61,13 @@ bool writeFile(const QString& path, const QByteArray& contents)
 
 AvahiSandbox::AvahiSandbox()
 {
+    // Unique across parallel runs, and across a run that crashed before it could delete its namespace
+    // and whose process id came round again.
     static std::atomic<int> counter{0};
-    m_namespace = QStringLiteral("glowmill-avahi-%1-%2").arg(getpid()).arg(counter++);
+    m_namespace = QStringLiteral("glowmill-avahi-%1-%2-%3")
+                      .arg(getpid())
+                      .arg(counter++)
+                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
 AvahiSandbox::~AvahiSandbox()

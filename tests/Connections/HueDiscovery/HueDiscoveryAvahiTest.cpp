@@ -69,9 +69,29 @@ TEST(HueDiscoveryWithAvahi, ListsAPublishedBridgeOnceTheDaemonRuns)
     EXPECT_EQ(discovery.message(), QStringLiteral("1 Bridge found"));
     EXPECT_TRUE(discovery.searching());
 
-    // The daemon going away mid-search ends it with the same message.
+    // The daemon going away mid-search ends it with the same message. Searching again straight from
+    // that news replaces the broken connection while its own failure report is still running.
+    bool searchedAgain = false;
+    QObject::connect(&discovery, &HueDiscovery::messageChanged, &discovery, [&] {
+        if (discovery.message() == unavailable && !searchedAgain) {
+            searchedAgain = true;
+            discovery.search();
+        }
+    });
     sandbox.stopAvahi();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !discovery.searching(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchedAgain && !discovery.searching(); }, 5000));
     EXPECT_EQ(discovery.message(), unavailable);
     EXPECT_EQ(discovery.bridges().size(), 1);
+
+    // Once the daemon is back, the next search finds the Bridge again and updates its entry in place.
+    ASSERT_TRUE(sandbox.startAvahi()) << sandbox.error().toStdString();
+    ASSERT_TRUE(sandbox.publish(QStringLiteral("Hue Bridge - back"), QStringLiteral("_hue._tcp"), 443,
+                                {"bridgeid=001788fffe23bfc2"}))
+        << sandbox.error().toStdString();
+    discovery.search();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return discovery.bridges().first().name == QStringLiteral("Hue Bridge - back"); }, 8000))
+        << discovery.message().toStdString();
+    EXPECT_EQ(discovery.bridges().size(), 1);
+    EXPECT_EQ(discovery.message(), QStringLiteral("1 Bridge found"));
 }
