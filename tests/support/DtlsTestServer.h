@@ -21,8 +21,9 @@ class QDtls;
 // session with close_notify; close() shuts the port, so the client's next datagram draws a "port
 // unreachable". Everything is loopback only.
 //
-// On loopback a datagram is queued at the receiver as soon as the sender's send returns, so
-// processPending() makes "was anything sent?" an exact question without waiting on the event loop.
+// On loopback a datagram is nearly always queued at the receiver as soon as the sender's send returns,
+// so processPending() answers "was anything sent?" without waiting on the event loop. A busy machine can
+// delay delivery a little, though: wait (with a bound) for what must arrive.
 class DtlsTestServer : public QObject {
     Q_OBJECT
 public:

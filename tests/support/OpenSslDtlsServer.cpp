@@ -1,21 +1,7 @@
 #include "support/OpenSslDtlsServer.h"
 
-#include <QHostAddress>
+#include <QRegularExpression>
 #include <QTest>
-#include <QUdpSocket>
-
-namespace {
-
-// A port that was free a moment ago. s_server cannot be given port 0 and report the port back.
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.localPort();
-}
-
-} // namespace
 
 OpenSslDtlsServer::OpenSslDtlsServer(QByteArray identity, QByteArray key, QStringList extraArguments)
     : m_identity(std::move(identity)), m_key(std::move(key)), m_extraArguments(std::move(extraArguments))
@@ -34,29 +20,29 @@ OpenSslDtlsServer::~OpenSslDtlsServer()
 
 bool OpenSslDtlsServer::start(int timeoutMs)
 {
-    m_port = freeUdpPort();
-    if (m_port == 0) {
-        m_error = QStringLiteral("no free loopback UDP port");
-        return false;
-    }
-    QStringList arguments{QStringLiteral("s_server"),
-                          QStringLiteral("-dtls1_2"),
-                          QStringLiteral("-nocert"),
-                          QStringLiteral("-psk"),
-                          QString::fromLatin1(m_key.toHex()),
-                          QStringLiteral("-psk_identity"),
-                          QString::fromUtf8(m_identity),
-                          QStringLiteral("-cipher"),
-                          QStringLiteral("PSK-AES128-GCM-SHA256"),
-                          QStringLiteral("-accept"),
-                          QStringLiteral("127.0.0.1:%1").arg(m_port)};
+    // On port 0 s_server binds a free port itself and names it on its ACCEPT line: no other process can
+    // take the port between our choosing it and the server binding it.
+    QStringList arguments{QStringLiteral("s_server"), QStringLiteral("-dtls1_2"), QStringLiteral("-nocert")};
+    arguments << QStringLiteral("-psk") << QString::fromLatin1(m_key.toHex());
+    arguments << QStringLiteral("-psk_identity") << QString::fromUtf8(m_identity);
+    arguments << QStringLiteral("-cipher") << QStringLiteral("PSK-AES128-GCM-SHA256");
+    arguments << QStringLiteral("-accept") << QStringLiteral("127.0.0.1:0");
     arguments += m_extraArguments;
     m_process.start(QStringLiteral("openssl"), arguments);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = m_process.errorString();
         return false;
     }
-    if (!waitForOutput("ACCEPT", timeoutMs)) {
+    static const QRegularExpression acceptLine(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)\\r?\\n"));
+    QRegularExpressionMatch accepted;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            accepted = acceptLine.match(QString::fromLatin1(output()));
+            return accepted.hasMatch() || m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    m_port = ended && accepted.hasMatch() ? accepted.captured(1).toUShort() : 0;
+    if (m_port == 0) {
         m_error = QStringLiteral("openssl s_server did not accept: ") + QString::fromLocal8Bit(m_output);
         return false;
     }

@@ -577,7 +577,7 @@ QCoro::Task<Result<HueInventory>> HueAPI::inventory(CancelToken cancel)
     HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
     if (!decoded)
         co_return AppError::message(QStringLiteral("The Bridge sent a device list this app can't read (%1).")
-                                        .arg(HueInventory::describe(decoded.failure())));
+                                        .arg(HueInventory::describe(decoded.error())));
     if (!decoded->errors.isEmpty())
         co_return AppError::message(decoded->errors.join(errorSeparator));
 
@@ -613,7 +613,7 @@ QCoro::Task<Result<std::optional<HueResource>>> HueAPI::entertainmentArea(QStrin
         co_return reply.error();
     const HueReadResult<HueInventory::Decoded> decoded = co_await decodeInBackground(reply->body);
     if (!decoded)
-        co_return AppError::message(HueInventory::describe(decoded.failure()));
+        co_return AppError::message(HueInventory::describe(decoded.error()));
     if (!decoded->errors.isEmpty())
         co_return AppError::message(decoded->errors.join(errorSeparator));
     for (const HueResource& area : decoded->inventory.areas()) {

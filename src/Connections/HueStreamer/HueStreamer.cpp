@@ -287,7 +287,12 @@ HueStreamer::~HueStreamer()
 QCoro::Task<Result<void>> HueStreamer::connect(HueCredentials credentials, std::optional<QString> applicationID,
                                                std::uint16_t port)
 {
+    // stop() resumes a waiting connect at once, and its caller may destroy the streamer or connect again
+    // before stop() returns; either way this call no longer owns the streamer.
+    const std::weak_ptr<const bool> alive = m_alive;
     stop();
+    if (alive.expired() || m_continuation)
+        co_return AppError::message(cancelledText);
 
     const QString& hex = credentials.clientKey;
     if (hex.size() != keyDigits || !std::all_of(hex.begin(), hex.end(), isHexDigit))

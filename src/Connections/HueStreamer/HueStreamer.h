@@ -78,4 +78,6 @@ private:
     std::uint8_t m_sequence = 0;
     bool m_connected = false;
     std::int64_t m_sentFrames = 0;
+    // Expires with the streamer, for code that calls out and must know whether it still exists.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

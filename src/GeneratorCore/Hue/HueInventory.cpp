@@ -187,7 +187,7 @@ HueReadResult<HueInventory::Decoded> HueInventory::decode(const QByteArray& repl
 
     auto errors = readErrors(envelope.value(QLatin1String("errors")));
     if (!errors)
-        return errors.failure();
+        return errors.error();
 
     Decoded decoded;
     decoded.errors = std::move(errors).value();
@@ -200,7 +200,7 @@ HueReadResult<HueInventory::Decoded> HueInventory::decode(const QByteArray& repl
             decoded.inventory.resources.append(std::move(resource).value());
             continue;
         }
-        const HueReadFailure failure = resource.failure().under({QStringLiteral("data"), indexKey(index)});
+        const HueReadFailure failure = resource.error().under({QStringLiteral("data"), indexKey(index)});
         decoded.skipped.append(kindOf(element) + QStringLiteral(": ") + describe(failure));
     }
     return decoded;

@@ -57,6 +57,18 @@ QString errorText(const Outcome& outcome)
     return (*outcome)->ok() ? QStringLiteral("<connected>") : (*outcome)->error().description();
 }
 
+// A datagram sent on loopback is nearly always queued at the receiver when the send returns, but a busy
+// machine can leave its delivery to a kernel thread for a moment.
+bool waitForFrames(DtlsTestServer& server, qsizetype count)
+{
+    return QTest::qWaitFor(
+        [&] {
+            server.processPending();
+            return server.frames().size() >= count;
+        },
+        waitMs);
+}
+
 Channels twoChannels(double level)
 {
     return {{3, RGB{level, 0.5, 0.25}}, {7, RGB{1.0 - level, 0.0, 1.0}}};
@@ -199,6 +211,24 @@ TEST_F(HueStreamerTest, AHostThatDoesNotResolveFailsTheConnectWithoutWaiting)
     EXPECT_EQ(manual.pendingCount(), 0u) << "the handshake limit is cancelled with the connect";
 }
 
+TEST_F(HueStreamerTest, ABridgePortWithNothingBehindItFailsTheConnectWithoutWaiting)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    const quint16 port = server.port();
+    server.close();
+    HueStreamer streamer(manual);
+    streamer.onFailure = [this](const QString& text) { failures.append(text); };
+
+    const Outcome outcome = startConnect(streamer, credentials(), applicationID, port);
+    ASSERT_TRUE(waitFor(outcome));
+
+    EXPECT_TRUE(errorText(outcome).startsWith(QStringLiteral("Entertainment connection failed: ")))
+        << errorText(outcome).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << "a failed handshake reaches the caller only";
+    EXPECT_EQ(manual.pendingCount(), 0u);
+}
+
 // --- Frames ---
 
 TEST_F(HueStreamerTest, FramesReachAForeignDtlsStackByteForByte)
@@ -237,6 +267,7 @@ TEST_F(HueStreamerTest, TheSequenceCountsFromZeroAndWrapsAfter255)
         server.processPending(); // keeps the receive buffer from overflowing
     }
 
+    ASSERT_TRUE(waitForFrames(server, 257)) << server.frames().size();
     ASSERT_EQ(server.frames().size(), 257);
     for (int i = 0; i < 257; ++i)
         ASSERT_EQ(std::uint8_t(server.frames()[i][11]), std::uint8_t(i % 256)) << "frame " << i;
@@ -257,13 +288,13 @@ TEST_F(HueStreamerTest, AFrameTheEncoderRefusesSendsNothingAndKeepsTheSequence)
     streamer.send(areaID, duplicated);
     streamer.send(areaID, Channels{});
     streamer.send(areaID.toUpper().remove(u'-'), good);
-    server.processPending();
+    ASSERT_TRUE(waitForFrames(server, 1));
     EXPECT_EQ(server.frames().size(), 1);
     EXPECT_EQ(streamer.sequence(), 1);
     EXPECT_EQ(streamer.sentFrames(), 1);
 
     streamer.send(areaID, good);
-    server.processPending();
+    ASSERT_TRUE(waitForFrames(server, 2));
     ASSERT_EQ(server.frames().size(), 2);
     EXPECT_EQ(server.frames()[1], *HueStreamPacket::encode(areaID, 1, good));
 }
@@ -281,10 +312,11 @@ TEST_F(HueStreamerTest, NothingIsSentBeforeAConnectOrAfterStop)
     streamer.send(areaID, channels);
     streamer.stop();
     streamer.send(areaID, channels);
-    server.processPending();
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient() == 1; }, waitMs))
+        << "stop() says goodbye with close_notify";
+    server.processPending();
     EXPECT_EQ(server.frames().size(), 1);
-    EXPECT_EQ(server.closedByClient(), 1) << "stop() says goodbye with close_notify";
     EXPECT_FALSE(streamer.connected());
     EXPECT_TRUE(failures.isEmpty()) << "stop() is no failure";
 }
@@ -365,6 +397,108 @@ TEST_F(HueStreamerTest, ASecondConnectCancelsTheFirstAndCompletes)
     EXPECT_EQ(server.handshakesCompleted(), 1);
 }
 
+// A caller that connects again as soon as its connect ends, as a session start that retries would.
+QCoro::Task<> connectThenAgain(HueStreamer& streamer, quint16 port, Outcome first, Outcome again)
+{
+    *first = co_await streamer.connect(credentials(), applicationID, port);
+    *again = co_await streamer.connect(credentials(), applicationID, port);
+}
+
+TEST_F(HueStreamerTest, ACallerThatConnectsAgainWhenCancelledIsNotLeftWaiting)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    server.setSilent(true);
+    HueStreamer streamer(manual);
+    auto first = std::make_shared<std::optional<Result<void>>>();
+    auto again = std::make_shared<std::optional<Result<void>>>();
+    connectThenAgain(streamer, server.port(), first, again);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramsReceived() > 0; }, waitMs));
+    server.setSilent(false);
+
+    // Cancelling the first connect starts the caller's second one, which is now the latest.
+    const Outcome outer = startConnect(streamer, credentials(), applicationID, server.port());
+
+    EXPECT_EQ(errorText(first), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(errorText(outer), QStringLiteral("Entertainment connection cancelled."));
+    ASSERT_TRUE(waitFor(again));
+    EXPECT_TRUE((*again)->ok()) << errorText(again).toStdString();
+    EXPECT_TRUE(streamer.connected());
+    manual.advance(HueStreamer::handshakeLimit);
+    EXPECT_TRUE(streamer.connected()) << "no handshake limit of a replaced connect is left running";
+}
+
+// --- The streamer may be destroyed from its own callbacks ---
+
+QCoro::Task<> connectThenDestroy(std::unique_ptr<HueStreamer>& streamer, quint16 port, Outcome into)
+{
+    *into = co_await streamer->connect(credentials(), applicationID, port);
+    streamer.reset();
+}
+
+TEST_F(HueStreamerTest, ACallerMayDestroyTheStreamerWhenItsConnectEnds)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    auto connected = std::make_unique<HueStreamer>(manual);
+    const Outcome succeeded = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(connected, server.port(), succeeded);
+    ASSERT_TRUE(waitFor(succeeded));
+    EXPECT_TRUE((*succeeded)->ok()) << errorText(succeeded).toStdString();
+    EXPECT_EQ(connected, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient() == 1; }, waitMs))
+        << "destroying a running stream says goodbye";
+
+    server.setSilent(true);
+    auto timedOut = std::make_unique<HueStreamer>(manual);
+    const Outcome failed = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(timedOut, server.port(), failed);
+    manual.advance(HueStreamer::handshakeLimit);
+    EXPECT_EQ(errorText(failed), timeoutText);
+    EXPECT_EQ(timedOut, nullptr);
+
+    auto replaced = std::make_unique<HueStreamer>(manual);
+    const Outcome cancelled = std::make_shared<std::optional<Result<void>>>();
+    connectThenDestroy(replaced, server.port(), cancelled);
+    HueStreamer* const raw = replaced.get();
+    const Outcome outer = startConnect(*raw, credentials(), applicationID, server.port());
+    EXPECT_EQ(errorText(cancelled), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(errorText(outer), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(replaced, nullptr);
+}
+
+TEST_F(HueStreamerTest, DestroyingTheStreamerDuringTheHandshakeCancelsTheConnect)
+{
+    ManualClock manual;
+    ASSERT_TRUE(server.listen());
+    server.setSilent(true);
+    auto streamer = std::make_unique<HueStreamer>(manual);
+    const Outcome outcome = startConnect(*streamer, credentials(), applicationID, server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramsReceived() > 0; }, waitMs));
+
+    streamer.reset();
+
+    EXPECT_EQ(errorText(outcome), QStringLiteral("Entertainment connection cancelled."));
+    EXPECT_EQ(manual.pendingCount(), 0u);
+}
+
+TEST_F(HueStreamerTest, OnFailureMayDestroyTheStreamer)
+{
+    ASSERT_TRUE(server.listen());
+    auto streamer = std::make_unique<HueStreamer>(clock);
+    connectTo(*streamer, server.port());
+    streamer->onFailure = [&](const QString& text) {
+        failures.append(text);
+        streamer.reset();
+    };
+
+    server.closeSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, waitMs));
+
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_EQ(streamer, nullptr);
+}
+
 // --- A stream that breaks is reported once ---
 
 TEST_F(HueStreamerTest, APeerCloseEndsTheStreamOnce)
@@ -403,7 +537,9 @@ TEST_F(HueStreamerTest, ABridgePortThatClosesEndsTheStreamOnce)
     streamer.send(areaID, channels);
     QTest::qWait(100);
 
-    EXPECT_EQ(failures.size(), 1) << failures.join(u'|').toStdString();
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'|').toStdString();
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Entertainment connection failed: ")))
+        << failures[0].toStdString();
     EXPECT_FALSE(streamer.connected());
     EXPECT_EQ(streamer.sentFrames(), sent);
 }

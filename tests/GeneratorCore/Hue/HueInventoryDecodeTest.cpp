@@ -24,7 +24,7 @@ HueInventory::Decoded decodeOk(const QByteArray& bytes)
 {
     auto decoded = HueInventory::decode(bytes);
     EXPECT_TRUE(decoded.ok()) << bytes.constData()
-                              << " failed: " << (decoded ? "" : qPrintable(HueInventory::describe(decoded.failure())));
+                              << " failed: " << (decoded ? "" : qPrintable(HueInventory::describe(decoded.error())));
     return decoded ? std::move(decoded).value() : HueInventory::Decoded{};
 }
 
@@ -56,7 +56,7 @@ TEST_P(EnvelopeFailure, FailsWithItsText)
 {
     const auto decoded = HueInventory::decode(GetParam().reply);
     ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(HueInventory::describe(decoded.failure()), GetParam().description);
+    EXPECT_EQ(HueInventory::describe(decoded.error()), GetParam().description);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,12 +303,12 @@ TEST(ReadResource, FailsOnlyForItsIdentity)
 {
     const auto notAnObject = HueResource::fromJson(QJsonValue(3));
     ASSERT_FALSE(notAnObject.ok());
-    EXPECT_EQ(HueInventory::describe(notAnObject.failure()), "unexpected type at ");
+    EXPECT_EQ(HueInventory::describe(notAnObject.error()), "unexpected type at ");
 
     const auto noType = HueResource::fromJson(QJsonDocument::fromJson(R"({"id":"a"})").object());
     ASSERT_FALSE(noType.ok());
-    EXPECT_EQ(noType.failure(), (HueReadFailure{HueReadFailure::Kind::missingKey, {}, "type", {}}));
-    EXPECT_EQ(HueInventory::describe(noType.failure().under({"list", "Index 4"})), "missing list.Index 4.type");
+    EXPECT_EQ(noType.error(), (HueReadFailure{HueReadFailure::Kind::missingKey, {}, "type", {}}));
+    EXPECT_EQ(HueInventory::describe(noType.error().under({"list", "Index 4"})), "missing list.Index 4.type");
 }
 
 TEST(Describe, GivesEachKindItsText)

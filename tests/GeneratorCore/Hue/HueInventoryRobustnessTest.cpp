@@ -81,7 +81,7 @@ void expectSound(const QByteArray& bytes)
 {
     const auto decoded = HueInventory::decode(bytes);
     if (!decoded) {
-        EXPECT_FALSE(HueInventory::describe(decoded.failure()).isEmpty()) << bytes.constData();
+        EXPECT_FALSE(HueInventory::describe(decoded.error()).isEmpty()) << bytes.constData();
         return;
     }
     const QJsonArray data = QJsonDocument::fromJson(bytes).object().value("data").toArray();

@@ -1,0 +1,153 @@
+#include "Connections/HueDiscovery/HueDiscovery.h"
+
+#include "Connections/HueDiscovery/AvahiBrowser.h"
+#include "Platform/Clock.h"
+
+namespace {
+
+// The "bridgeid" TXT value, lower case, when it is a Bridge ID; empty otherwise (missing record,
+// missing key, or a value that is not 16 hex digits).
+QString bridgeIDFrom(const std::optional<QList<QByteArray>>& txt)
+{
+    if (!txt)
+        return {};
+    for (const QByteArray& entry : *txt) {
+        const qsizetype equals = entry.indexOf('=');
+        const QByteArray key = equals < 0 ? entry : entry.left(equals);
+        if (key != "bridgeid")
+            continue;
+        // The first occurrence of a key is the one that counts.
+        const QString value = equals < 0 ? QString() : QString::fromLatin1(entry.mid(equals + 1));
+        return BridgeAddress::isBridgeID(value) ? value.toLower() : QString();
+    }
+    return {};
+}
+
+QString firstIPv4(const QList<QHostAddress>& addresses)
+{
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const QString text = address.toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// The instance name is whatever a device on the network announced. Control characters (line breaks,
+// terminal escapes) and text-direction overrides would garble or disguise the line that shows it, so
+// each becomes a blank.
+QString shownName(const QString& name)
+{
+    QString shown = name;
+    for (QChar& c : shown) {
+        const char16_t u = c.unicode();
+        const bool directionControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        const QChar::Category category = c.category();
+        if (directionControl || category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return shown;
+}
+
+} // namespace
+
+HueDiscovery::HueDiscovery(Clock& clock, QObject* parent)
+    : HueDiscovery(std::make_unique<AvahiBrowser>(clock), clock, parent)
+{}
+
+HueDiscovery::HueDiscovery(std::unique_ptr<BonjourBrowser> browser, Clock& clock, QObject* parent)
+    : QObject(parent), m_browser(std::move(browser)), m_clock(clock),
+      m_message(QStringLiteral("Discover your Bridge on this network."))
+{
+    m_browser->setHandlers({
+        .found = [this](BonjourBrowser::ServiceID service) { serviceFound(service); },
+        .resolved = [this](const BonjourBrowser::ResolvedService& service) { serviceResolved(service); },
+        .searchFailed = [this] { searchFailed(); },
+    });
+}
+
+HueDiscovery::~HueDiscovery()
+{
+    m_timeout.reset();
+    m_browser->setHandlers({});
+}
+
+void HueDiscovery::search()
+{
+    m_browser->stop();
+    m_browser->forgetServices();
+    m_unavailable = false;
+    setSearching(true);
+    setMessage(QStringLiteral("Looking for Hue Bridges…"));
+    // The timer is armed before browsing so that a browse failing at once also cancels it.
+    m_timeout = m_clock.startTimer(searchSeconds, false, [this] { searchEnded(); });
+    m_browser->browse(QString::fromLatin1(serviceType), QString::fromLatin1(serviceDomain));
+}
+
+void HueDiscovery::serviceFound(BonjourBrowser::ServiceID service)
+{
+    m_browser->resolve(service, resolveSeconds);
+}
+
+void HueDiscovery::serviceResolved(const BonjourBrowser::ResolvedService& service)
+{
+    const QString host = firstIPv4(service.addresses);
+    if (host.isEmpty())
+        return;
+    QString id = bridgeIDFrom(service.txt);
+    if (id.isEmpty())
+        id = host;
+    const BridgeAddress entry{id, shownName(service.name), host};
+
+    const auto same = std::find_if(m_bridges.begin(), m_bridges.end(), [&](const auto& b) { return b.id == id; });
+    if (same == m_bridges.end()) {
+        m_bridges.append(entry);
+        emit bridgesChanged();
+    } else if (*same != entry) {
+        *same = entry;
+        emit bridgesChanged();
+    }
+
+    if (m_unavailable)
+        return;
+    const qsizetype count = m_bridges.size();
+    setMessage(QStringLiteral("%1 Bridge%2 found").arg(count).arg(count == 1 ? "" : "s"));
+}
+
+void HueDiscovery::searchFailed()
+{
+    // The message stays until the next search: nothing left running may replace it.
+    m_timeout.reset();
+    m_browser->stop();
+    m_unavailable = true;
+    setSearching(false);
+    setMessage(QStringLiteral("Discovery unavailable. Start the Avahi service, or enter the Bridge address."));
+}
+
+void HueDiscovery::searchEnded()
+{
+    m_timeout.reset();
+    m_browser->stop();
+    setSearching(false);
+    setMessage(m_bridges.isEmpty() ? QStringLiteral("No Bridge found. You can enter its IP address below.")
+                                   : QStringLiteral("Choose a Bridge to pair."));
+}
+
+void HueDiscovery::setSearching(bool searching)
+{
+    if (m_searching == searching)
+        return;
+    m_searching = searching;
+    emit searchingChanged();
+}
+
+void HueDiscovery::setMessage(const QString& message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}

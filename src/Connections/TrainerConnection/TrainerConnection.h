@@ -1,0 +1,213 @@
+#pragma once
+
+#include "Connections/RoadFeel/RoadFeelChannel.h"
+#include "Connections/RoadFeel/RoadFeelDelivery.h"
+#include "Connections/TrainerConnection/BleCentral.h"
+#include "Connections/TrainerConnection/TrainerDevice.h"
+#include "GeneratorCore/Generator/RattleLevel.h"
+#include "GeneratorCore/Power/PowerReading.h"
+#include "Platform/CancelToken.h"
+#include "Platform/Clock.h"
+#include "Platform/Preferences.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The program's one Bluetooth LE link to a bike trainer or power meter: finds them by scanning,
+// connects the one the player picks or the one saved from last time (waiting for it without a limit,
+// as a scan for its address that connects when it advertises), switches on power notifications and
+// publishes every reading, reads the firmware revision, and delivers road-feel commands on the FE-C
+// channel of trainers that have one. Main thread only.
+class TrainerConnection : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<TrainerDevice> devices READ devices NOTIFY devicesChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
+    Q_PROPERTY(bool connecting READ connecting NOTIFY connectingChanged)
+    Q_PROPERTY(double watts READ watts NOTIFY readingChanged)
+    Q_PROPERTY(bool roadFeelAvailable READ roadFeelAvailable NOTIFY roadFeelChanged)
+    Q_PROPERTY(bool hasPrivateRoadFeel READ hasPrivateRoadFeel NOTIFY roadFeelChanged)
+
+public:
+    using CentralFactory = std::function<std::unique_ptr<BleCentral>()>;
+
+    static constexpr QBluetoothUuid cps{quint16(0x1818)};              // Cycling Power service
+    static constexpr QBluetoothUuid ftms{quint16(0x1826)};             // Fitness Machine service
+    static constexpr QBluetoothUuid power{quint16(0x2A63)};            // Cycling Power Measurement
+    static constexpr QBluetoothUuid bike{quint16(0x2AD2)};             // Indoor Bike Data
+    static constexpr QBluetoothUuid deviceInfo{quint16(0x180A)};       // Device Information service
+    static constexpr QBluetoothUuid firmwareRevision{quint16(0x2A26)}; // Firmware Revision String
+
+    static constexpr double scanLimit = 20.0;
+    static constexpr double connectionLimit = 15.0;
+    static constexpr double reconnectDelay = 1.0;
+    static constexpr double roadFeelPoll = 0.05;
+    static constexpr double writeWatchdog = 2.0;
+    static constexpr double disconnectStopLimit = 1.5;
+
+    // The central is made by `makeCentral` when the first scan or reconnect needs it, not before.
+    TrainerConnection(Preferences& preferences, Clock& clock, CentralFactory makeCentral, QObject* parent = nullptr);
+    ~TrainerConnection() override;
+
+    // --- published state
+    const QList<TrainerDevice>& devices() const { return m_devices; }
+    const QString& status() const { return m_status; }
+    const std::optional<QString>& connectedName() const { return m_connectedName; }
+    bool scanning() const { return m_scanning; }
+    bool connecting() const { return m_connecting; }
+    double watts() const { return m_watts; }
+    std::optional<double> cadence() const { return m_cadence; }
+    std::optional<double> interval() const { return m_interval; }
+    std::optional<double> lastReading() const { return m_lastReading; }
+    const std::optional<QString>& firmware() const { return m_firmware; }
+    bool roadFeelAvailable() const { return m_roadFeelAvailable; }
+    const std::optional<QString>& roadFeelIssue() const { return m_roadFeelIssue; }
+    bool hasPrivateRoadFeel() const { return m_hasPrivateRoadFeel; }
+
+    // Absent without a saved trainer; otherwise its saved name, or "your bike".
+    std::optional<QString> savedName() const;
+    // A disconnect is running (its road-feel stop, then the clean-up).
+    bool isDisconnecting() const { return m_forgetting; }
+
+    // Called for every decoded sample, after the published state took it; the watts as decoded.
+    void setOnReading(std::function<void(const PowerReading&)> onReading) { m_onReading = std::move(onReading); }
+    // Called whenever the link state is torn down.
+    void setOnDisconnect(std::function<void()> onDisconnect) { m_onDisconnect = std::move(onDisconnect); }
+
+    // --- operations
+    // Waits, without a time limit, for the saved trainer and connects it when it advertises.
+    void reconnectSaved();
+    // A 20 s scan, or one asked for once Bluetooth is ready.
+    void scan();
+    void stopScan();
+    // Connects a trainer found by scanning: 15 s for the connection, 15 s again for the set-up.
+    void connect(const QString& id);
+    // Stops road feel (at most 1.5 s), drops the link, shows `message`.
+    void disconnect(bool eraseSaved, const QString& message);
+
+    // --- road feel
+    // Called by the main loop every tick.
+    void setRattle(RattleLevel level, double strength);
+    // Returns when the stop is confirmed, the limit passed, the link went or `cancel` was cancelled.
+    QCoro::Task<> stopRoadFeel(double timeout, CancelToken cancel = {});
+    bool hasPendingRoadFeel() const;
+    const RoadFeelDelivery& rattleDelivery() const { return m_delivery; }
+
+signals:
+    void devicesChanged();
+    void statusChanged();
+    void connectedNameChanged();
+    void scanningChanged();
+    void connectingChanged();
+    // watts, cadence, interval and lastReading
+    void readingChanged();
+    void firmwareChanged();
+    // roadFeelAvailable, roadFeelIssue and hasPrivateRoadFeel
+    void roadFeelChanged();
+    void savedNameChanged();
+
+private:
+    struct Peripheral {
+        QString address;
+        std::optional<QString> name;
+    };
+    // Marks a central signal being handled; see m_centralEvents.
+    class CentralEvent;
+
+    void createCentral();
+    void startScan();
+    void updateScan();
+    void startWaiting(const QString& address);
+    void requestLink(const QString& address);
+    void startConnectionLimit();
+    void fitnessMachineFallback(const QString& address);
+    bool isActiveLink(const QString& address) const;
+    std::optional<QString> peripheralName(const QString& address) const;
+    QString waitingText() const;
+    QCoro::Task<> forget(std::optional<QString> captured, QString message);
+    void clearLinkState();
+
+    void onStateChanged(BleCentralState state);
+    void onDiscovered(const BleAdvertisement& advertisement);
+    void onConnected(const QString& address);
+    void onLost(const QString& address, const BleError& error);
+    void onServicesDiscovered(const QString& address, const QList<BleService>& services, const BleError& error);
+    void onCharacteristicsDiscovered(const QString& address, const BleService& service, const BleError& error);
+    void onNotificationStateChanged(const QString& address, const BleCharacteristic& characteristic, bool notifying,
+                                    const BleError& error);
+    void onValueUpdated(const QString& address, const BleCharacteristic& characteristic, const QByteArray& value,
+                        const BleError& error);
+    void onWriteCompleted(const QString& address, const BleCharacteristic& characteristic, const BleError& error);
+
+    void setUpRoadFeel(const QString& address, const BleService& service);
+    void pumpRattle();
+    void handleWriteResult(const BleError& error);
+    void windUpRoadFeel();
+    void dropRoadFeel();
+
+    void setStatus(const QString& status);
+    void setScanning(bool scanning);
+    void setConnecting(bool connecting);
+    void setConnectedName(const std::optional<QString>& name);
+    void setFirmware(const std::optional<QString>& firmware);
+    void setRoadFeelAvailable(bool available);
+    void setRoadFeelIssue(const std::optional<QString>& issue);
+    void setHasPrivateRoadFeel(bool has);
+    void clearReading();
+
+    Preferences& m_preferences;
+    Clock& m_clock;
+    CentralFactory m_makeCentral;
+    std::unique_ptr<BleCentral> m_central;
+    // Central signals being handled now. The callbacks may destroy the link inside one; the central
+    // must then outlive the signal it is still emitting.
+    int m_centralEvents = 0;
+    CancelToken m_lifetime;
+
+    // published
+    QList<TrainerDevice> m_devices;
+    QString m_status;
+    std::optional<QString> m_connectedName;
+    bool m_scanning = false;
+    bool m_connecting = false;
+    double m_watts = 0.0;
+    std::optional<double> m_cadence;
+    std::optional<double> m_interval;
+    std::optional<double> m_lastReading;
+    std::optional<QString> m_firmware;
+    bool m_roadFeelAvailable = false;
+    std::optional<QString> m_roadFeelIssue;
+    bool m_hasPrivateRoadFeel = false;
+
+    std::function<void(const PowerReading&)> m_onReading;
+    std::function<void()> m_onDisconnect;
+
+    // link
+    QHash<QString, Peripheral> m_peripherals; // every peripheral seen or reconnected; never pruned
+    QSet<QString> m_unnamedDevices;           // listed as "Power meter" until a name arrives
+    std::optional<QString> m_active;
+    std::optional<QString> m_wanted;
+    std::optional<QString> m_waitingFor; // the address the scan watches for, to connect when it advertises
+    bool m_linkRequested = false;        // a connect of `m_active` was asked of the central
+    bool m_linkUp = false;               // `m_active` is connected
+    QList<BleService> m_services;        // of `m_active`, as discovered
+    bool m_scanRequested = false;
+    bool m_forgetting = false;
+    BleScanFilter m_centralFilter; // what the central scans for now
+    std::unique_ptr<ClockTimer> m_scanTimer;
+    std::unique_ptr<ClockTimer> m_connectionTimer;
+    std::unique_ptr<ClockTimer> m_reconnectTimer;
+
+    // road feel
+    std::optional<RoadFeelChannel> m_roadFeel;
+    RoadFeelDelivery m_delivery;
+    bool m_stoppingRoadFeel = false;
+    bool m_setUpStopOwed = false; // the set-up's stop goes out without response; its last copy clears the issue
+    std::unique_ptr<ClockTimer> m_writeWatchdog;
+    std::unique_ptr<ClockTimer> m_pacingTimer;
+};
