@@ -1,0 +1,6 @@
+#include "App/SilentSound.h"
+
+void SilentSound::setLevels(double, double) {}
+void SilentSound::ensureRunning() {}
+void SilentSound::post(SoundCue) {}
+void SilentSound::stopSoon() {}
