@@ -5,17 +5,29 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstring>
+
 PulseAudioSandbox::PulseAudioSandbox() = default;
+
+namespace {
+
+void endProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace
 
 PulseAudioSandbox::~PulseAudioSandbox()
 {
-    if (m_daemon.state() == QProcess::NotRunning)
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(5000)) {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    endProcess(m_recorder);
+    endProcess(m_daemon);
 }
 
 QString PulseAudioSandbox::serverAddress() const
@@ -76,13 +88,40 @@ std::optional<QString> PulseAudioSandbox::start(int sinkRate)
     return std::nullopt;
 }
 
-std::optional<QString> PulseAudioSandbox::pactl(const QStringList& arguments) const
+QProcessEnvironment PulseAudioSandbox::clientEnvironment() const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PULSE_CLIENTCONFIG"), clientConfig());
     environment.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+bool PulseAudioSandbox::startRecording(int rate)
+{
+    const QString parec = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    if (parec.isEmpty())
+        return false;
+    m_recorder.setProcessEnvironment(clientEnvironment());
+    m_recorder.start(parec, {QStringLiteral("--device=") + sinkName() + QStringLiteral(".monitor"),
+                             QStringLiteral("--format=float32le"), QStringLiteral("--channels=1"),
+                             QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--raw"),
+                             QStringLiteral("--latency-msec=20")});
+    return m_recorder.waitForStarted(10000);
+}
+
+QList<float> PulseAudioSandbox::recorded()
+{
+    m_recording += m_recorder.readAllStandardOutput();
+    QList<float> samples(m_recording.size() / qsizetype(sizeof(float)));
+    if (!samples.isEmpty())
+        std::memcpy(samples.data(), m_recording.constData(), std::size_t(samples.size()) * sizeof(float));
+    return samples;
+}
+
+std::optional<QString> PulseAudioSandbox::pactl(const QStringList& arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(clientEnvironment());
     process.start(QStandardPaths::findExecutable(QStringLiteral("pactl")), arguments);
     if (!process.waitForFinished(15000)) {
         process.kill();

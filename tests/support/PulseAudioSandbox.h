@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,8 @@
 //
 // As root the daemon runs in its ordinary per-user mode: it warns that it is "not intended to be run as
 // root" and goes on, and --system is not needed. -n leaves out the default script, so only the modules
-// loaded here run; the native protocol takes anonymous clients, since no cookie is shared.
+// loaded here run; the native protocol takes anonymous clients, since no cookie is shared. pactl and
+// parec (pulseaudio-utils) look at the daemon from outside.
 class PulseAudioSandbox {
 public:
     PulseAudioSandbox();
@@ -37,9 +40,18 @@ public:
     // The full `pactl list sink-inputs` text.
     QString sinkInputDetails() const;
 
+    // Records what the null sink plays, mono 32-bit float at `rate`, until the sandbox goes; false when
+    // parec does not run.
+    bool startRecording(int rate);
+    // The samples recorded so far.
+    QList<float> recorded();
+
 private:
+    QProcessEnvironment clientEnvironment() const;
     std::optional<QString> pactl(const QStringList& arguments) const;
 
     QTemporaryDir m_dir;
     QProcess m_daemon;
+    QProcess m_recorder;
+    QByteArray m_recording;
 };

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QStringList logged;
@@ -62,6 +65,42 @@ TEST(QtSoundOutput, PlaysATickThroughPulseAudioAndLetsTheStreamGoThreeSecondsAft
         << "the stream ends with the sound";
     qInstallMessageHandler(previous);
     EXPECT_EQ(logged, QStringList());
+}
+
+TEST(QtSoundOutput, TheSamplesReachTheDeviceAtEightyPercentVolume)
+{
+    constexpr int rate = 48000;
+    PulseAudioSandbox pulse;
+    if (const auto reason = pulse.start(rate))
+        GTEST_SKIP() << "no private PulseAudio: " << reason->toStdString();
+    useServer(pulse.serverAddress(), pulse.clientConfig());
+    ASSERT_TRUE(pulse.startRecording(rate));
+
+    SystemClock clock;
+    SoundFX sound(clock, std::make_unique<QtSoundOutput>());
+    sound.setLevels(1, 0);
+    // The hum settles within 0.25 s of its first sample; look at the quarter second after that.
+    const auto start = [](const QList<float>& samples) {
+        return std::find_if(samples.begin(), samples.end(), [](float s) { return s != 0.0f; }) - samples.begin();
+    };
+    QList<float> recorded;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            recorded = pulse.recorded();
+            return recorded.size() - start(recorded) > rate;
+        },
+        20000))
+        << recorded.size() << " samples recorded";
+    const qsizetype from = start(recorded) + rate / 4;
+    const float played = *std::max_element(recorded.begin() + from, recorded.begin() + from + rate / 4);
+
+    SoundVoices reference(rate);
+    SoundShared full;
+    full.hum = SoundShared::levelBits(1.0);
+    std::vector<float> made(rate / 2);
+    reference.render(made, full);
+    const float peak = *std::max_element(made.begin() + rate / 4, made.end());
+    EXPECT_NEAR(played / peak, QtSoundOutput::volume, 0.02);
 }
 
 TEST(QtSoundOutput, WithNoSoundServerItIsSilentWithoutALogLine)

@@ -74,6 +74,94 @@ TEST(SoundVoices, NoiseIsTheThirtyTwoBitXorshiftFromItsSeed)
     }
 }
 
+TEST(SoundVoices, TheFastSineAgreesWithTheLibraryOnesOverEveryPhaseTheVoicesReach)
+{
+    double worst = 0;
+    // Whole cycles to thousands of cycles (the cue phases are never wrapped), and either sign.
+    for (double cycles = -3.0; cycles < 4000.0; cycles += 0.000731)
+        worst = std::max(worst, std::abs(SoundVoices::sineOfCycles(cycles) - std::sin(2.0 * M_PI * cycles)));
+    EXPECT_LT(worst, 1e-9);
+}
+
+// The voices straight from their formulas, with the library's sin and exp at every sample: what the
+// renderer's running decays and fast sine must match to far below a float sample's resolution.
+struct ReferenceVoices {
+    std::uint32_t seed = SoundVoices::initialSeed;
+    double noise()
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed / 4294967295.0;
+    }
+
+    std::vector<double> render(std::uint32_t cue, std::size_t count)
+    {
+        std::vector<double> out(count, 0.0);
+        double goPhase = 0, poofPhase = 0, winPhase = 0, noiseLow = 0;
+        const double notes[] = {1046.5, 1318.5, 1568.0, 2093.0};
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = double(i) / rate;
+            double s = 0;
+            if (cue == SoundVoices::tickBit && !(double(i - 1) / rate > 0.12 && i > 0))
+                s = std::sin(2 * M_PI * 1320 * t) * std::exp(-45 * t) * 0.25;
+            if (cue == SoundVoices::goBit && !(i > 0 && double(i - 1) / rate > 0.6)) {
+                goPhase += (520 + 1400 * std::min(4 * t, 1.0)) / rate;
+                s = std::sin(2 * M_PI * goPhase) * std::exp(-6 * t) * 0.22;
+            }
+            if (cue == SoundVoices::poofBit && !(i > 0 && double(i - 1) / rate > 1.6)) {
+                poofPhase += (38 + 90 * std::exp(-5 * t)) / rate;
+                const double k = 0.02 + 0.35 * std::exp(-3.5 * t);
+                noiseLow += k * ((2 * noise() - 1) - noiseLow);
+                s = std::sin(2 * M_PI * poofPhase) * std::exp(-7 * t) * 0.55 +
+                    std::min(200 * t, 1.0) * std::exp(-2.8 * t) * noiseLow * 0.9;
+            }
+            if (cue == SoundVoices::winBit && !(i > 0 && double(i - 1) / rate > 1.4)) {
+                const auto note = static_cast<std::int64_t>(t / 0.11);
+                const auto n = std::min<std::int64_t>(note, 3);
+                winPhase += notes[n] / rate;
+                s = std::sin(2 * M_PI * winPhase) * std::exp(-(t - 0.11 * double(n)) * (note < 3 ? 14 : 3)) * 0.2;
+            }
+            out[i] = std::clamp(s, -1.0, 1.0);
+        }
+        return out;
+    }
+};
+
+class SoundCueWaveform : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(SoundCueWaveform, FollowsItsFormulaSampleBySample)
+{
+    SoundVoices voices(rate);
+    SoundShared shared;
+    shared.pending = GetParam();
+    const auto out = render(voices, shared, at(1.8));
+    const auto expected = ReferenceVoices().render(GetParam(), out.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        worst = std::max(worst, std::abs(double(out[i]) - expected[i]));
+    EXPECT_LT(worst, 1e-7) << "a float sample's own rounding is up to 3e-8 here";
+}
+
+std::string cueName(const testing::TestParamInfo<std::uint32_t>& info)
+{
+    switch (info.param) {
+    case SoundVoices::tickBit:
+        return "Tick";
+    case SoundVoices::goBit:
+        return "Go";
+    case SoundVoices::poofBit:
+        return "Poof";
+    default:
+        return "Win";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCue, SoundCueWaveform,
+                         testing::Values(SoundVoices::tickBit, SoundVoices::goBit, SoundVoices::poofBit,
+                                         SoundVoices::winBit),
+                         cueName);
+
 struct CueCase {
     const char* name;
     std::uint32_t bit;
