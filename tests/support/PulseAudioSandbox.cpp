@@ -30,6 +30,12 @@ PulseAudioSandbox::~PulseAudioSandbox()
     endProcess(m_daemon);
 }
 
+void PulseAudioSandbox::stopDaemon()
+{
+    endProcess(m_recorder);
+    endProcess(m_daemon);
+}
+
 QString PulseAudioSandbox::serverAddress() const
 {
     return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));

@@ -27,6 +27,9 @@ public:
     // Starts the daemon and waits until it answers; why it cannot run here, or absent.
     std::optional<QString> start(int sinkRate = 48000);
 
+    // Ends the daemon, as a crash of the sound server would; start() may run it again at the same address.
+    void stopDaemon();
+
     // "unix:" and the socket path, for PULSE_SERVER.
     QString serverAddress() const;
     // A client configuration that never autospawns a daemon, for PULSE_CLIENTCONFIG.

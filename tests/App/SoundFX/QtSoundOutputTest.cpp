@@ -103,6 +103,33 @@ TEST(QtSoundOutput, TheSamplesReachTheDeviceAtEightyPercentVolume)
     EXPECT_NEAR(played / peak, QtSoundOutput::volume, 0.02);
 }
 
+TEST(QtSoundOutput, AServerThatGoesAwayIsLoggedAndTheNextSoundTriesAgain)
+{
+    PulseAudioSandbox pulse;
+    if (const auto reason = pulse.start())
+        GTEST_SKIP() << "no private PulseAudio: " << reason->toStdString();
+    useServer(pulse.serverAddress(), pulse.clientConfig());
+
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureSoundLog);
+    SystemClock clock;
+    auto output = std::make_unique<QtSoundOutput>();
+    QtSoundOutput* raw = output.get();
+    SoundFX sound(clock, std::move(output));
+    sound.setLevels(0.5, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulse.sinkInputs().value_or(QStringList()).size() == 1; }, 20000));
+
+    pulse.stopDaemon();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !logged.isEmpty(); }, 20000));
+    EXPECT_EQ(logged.value(0), QStringLiteral("audio engine failed: the output device is unusable"));
+    EXPECT_FALSE(raw->isActive());
+    // Qt 6.4 does not reach a sound server again once its connection broke, so what follows may fail
+    // too: what counts is that the next sound starts again rather than staying silent for good.
+    sound.post(SoundCue::tick);
+    EXPECT_TRUE(raw->isActive());
+    qInstallMessageHandler(previous);
+}
+
 TEST(QtSoundOutput, WithNoSoundServerItIsSilentWithoutALogLine)
 {
     QTemporaryDir dir;
