@@ -43,7 +43,7 @@ QString describe(QAudio::Error error)
 // One sink and its pull device, living on the output's thread from its start to its stop.
 class QtSoundOutput::Stream final : public QObject {
 public:
-    // Reports a failure to the main thread; `generation` tells the owner whether it is still current.
+    // Called on the output's thread with the description of a failure, at most once.
     using Report = std::function<void(const QString&)>;
 
     explicit Stream(Report report) : m_report(std::move(report)) {}
