@@ -1,5 +1,7 @@
 #include "App/SoundFX/SoundFX.h"
+#include "App/SoundFX/SoundPullDevice.h"
 
+#include "support/AllocationCounter.h"
 #include "support/ManualClock.h"
 
 #include <QStringList>
@@ -196,6 +198,21 @@ TEST_F(SoundFXTest, ANewStreamHasFreshVoices)
     const auto first = pull(1);
     // The hum fades in from 0 again: its first sample is far below the level of a settled hum.
     EXPECT_LT(std::abs(first[0]), 0.001f);
+}
+
+TEST_F(SoundFXTest, PullingSamplesAllocatesNothing)
+{
+    sound->setLevels(1, 1);
+    sound->post(SoundCue::poof);
+    std::vector<float> out(4800);
+    SoundPullDevice device(state.source);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    std::vector<char> bytes(19200);
+    sound->post(SoundCue::win);
+    const AllocationCounter counter;
+    state.source(out);
+    EXPECT_EQ(device.read(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    EXPECT_EQ(counter.count(), 0u) << "the output's thread must never wait on the allocator";
 }
 
 TEST_F(SoundFXTest, WithNoOutputDeviceItIsSilentAndLogsNothing)
