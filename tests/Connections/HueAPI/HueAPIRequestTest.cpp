@@ -326,7 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"HangUpWithoutAnswer", Answer::hangUp(), QNetworkReply::RemoteHostClosedError, {}},
         BrokenReplyCase{"ClaimsMoreThanTheCap", Answer::stall("{", HueAPI::maximumReplySize + 1), {}, tooLarge},
         BrokenReplyCase{
-            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge}),
+            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+        BrokenReplyCase{"StreamsPastTheCapWithoutALength",
+                        Answer::untilClose(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HueAPIBridgeTest, aReplyAtTheCapIsRead)
