@@ -44,6 +44,8 @@ public:
     static constexpr QBluetoothUuid firmwareRevision{quint16(0x2A26)}; // Firmware Revision String
 
     static constexpr double scanLimit = 20.0;
+    // Trainers listed at most; a full list keeps the strongest signals.
+    static constexpr qsizetype maximumDevices = 16;
     static constexpr double connectionLimit = 15.0;
     static constexpr double reconnectDelay = 1.0;
     static constexpr double roadFeelPoll = 0.05;
@@ -121,6 +123,7 @@ private:
 
     void createCentral();
     void startScan();
+    void listDevice(const QString& id, const std::optional<QString>& name, qint64 rssi);
     void updateScan();
     void startWaiting(const QString& address);
     void requestLink(const QString& address);
@@ -188,7 +191,7 @@ private:
     std::function<void()> m_onDisconnect;
 
     // link
-    QHash<QString, Peripheral> m_peripherals; // every peripheral seen or reconnected; never pruned
+    QHash<QString, Peripheral> m_peripherals; // the listed ones and the one the link is after
     QSet<QString> m_unnamedDevices;           // listed as "Power meter" until a name arrives
     std::optional<QString> m_active;
     std::optional<QString> m_wanted;
