@@ -79,6 +79,7 @@ void HueDiscovery::search()
 {
     m_browser->stop();
     m_browser->forgetServices();
+    m_seenThisSearch.clear();
     m_unavailable = false;
     setSearching(true);
     setMessage(QStringLiteral("Looking for Hue Bridges…"));
@@ -103,7 +104,20 @@ void HueDiscovery::serviceResolved(const BonjourBrowser::ResolvedService& servic
     const BridgeAddress entry{id, shownName(service.name), host};
 
     const auto same = std::find_if(m_bridges.begin(), m_bridges.end(), [&](const auto& b) { return b.id == id; });
-    if (same == m_bridges.end()) {
+    const bool listed = same != m_bridges.end();
+    if (listed)
+        m_seenThisSearch.insert(id);
+    if (!listed) {
+        // A full list makes way only with a Bridge of an earlier search: what answers now is what the
+        // player can pair with, and a network announcing service after service cannot grow the list.
+        if (m_bridges.size() >= maximumBridges) {
+            const auto stale = std::find_if(m_bridges.begin(), m_bridges.end(),
+                                            [&](const auto& b) { return !m_seenThisSearch.contains(b.id); });
+            if (stale == m_bridges.end())
+                return;
+            m_bridges.erase(stale);
+        }
+        m_seenThisSearch.insert(id);
         m_bridges.append(entry);
         emit bridgesChanged();
     } else if (*same != entry) {
