@@ -1,5 +1,7 @@
 #include "Connections/HueDiscovery/HueDiscovery.h"
 
+#include "GeneratorCore/ShownText.h"
+
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Platform/Clock.h"
 
@@ -33,23 +35,6 @@ QString firstIPv4(const QList<QHostAddress>& addresses)
             return text;
     }
     return {};
-}
-
-// The instance name is whatever a device on the network announced. Control characters (line breaks,
-// terminal escapes) and text-direction overrides would garble or disguise the line that shows it, so
-// each becomes a blank.
-QString shownName(const QString& name)
-{
-    QString shown = name;
-    for (QChar& c : shown) {
-        const char16_t u = c.unicode();
-        const bool directionControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        const QChar::Category category = c.category();
-        if (directionControl || category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            c = u' ';
-    }
-    return shown;
 }
 
 } // namespace
@@ -101,7 +86,8 @@ void HueDiscovery::serviceResolved(const BonjourBrowser::ResolvedService& servic
     QString id = bridgeIDFrom(service.txt);
     if (id.isEmpty())
         id = host;
-    const BridgeAddress entry{id, shownName(service.name), host};
+    // The instance name is whatever a device on the network announced.
+    const BridgeAddress entry{id, ShownText::blanked(service.name), host};
 
     const auto same = std::find_if(m_bridges.begin(), m_bridges.end(), [&](const auto& b) { return b.id == id; });
     const bool listed = same != m_bridges.end();

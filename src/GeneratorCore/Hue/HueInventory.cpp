@@ -1,5 +1,7 @@
 #include "GeneratorCore/Hue/HueInventory.h"
 
+#include "GeneratorCore/ShownText.h"
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +57,10 @@ QString kindOf(const QJsonValue& element)
     };
     if (!usable(id) || !usable(type))
         return unknown + QLatin1Char(' ') + unknown;
-    const auto part = [&](const QJsonValue& value) { return value.isString() ? value.toString() : unknown; };
+    // The id and the type are the Bridge's texts, on their way to the log.
+    const auto part = [&](const QJsonValue& value) {
+        return value.isString() ? ShownText::blanked(value.toString()) : unknown;
+    };
     return part(type) + QLatin1Char(' ') + part(id);
 }
 
