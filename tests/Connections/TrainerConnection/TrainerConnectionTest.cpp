@@ -449,6 +449,27 @@ TEST_F(TrainerConnectionTest, IndoorBikeDataCarriesCadence)
     EXPECT_EQ(link.cadence(), 90);
 }
 
+// QML reads the optional states as texts that may be empty and "has" flags beside values.
+TEST_F(TrainerConnectionTest, OptionalStatesAreReadableAsProperties)
+{
+    EXPECT_EQ(link.property("connectedName").toString(), "");
+    EXPECT_EQ(link.property("savedName").toString(), "");
+    EXPECT_FALSE(link.property("hasCadence").toBool());
+
+    FakeBleCentral::Peripheral p = FakeTrainers::powerTrainer(kickr, "KICKR");
+    p.services = {FakeTrainers::fitnessMachine()};
+    connectTrainer(p);
+    central->notify(kickr, TrainerConnection::bike, QByteArray::fromHex("4400e803b400c800"));
+    settle();
+    EXPECT_EQ(link.property("connectedName").toString(), "KICKR");
+    EXPECT_EQ(link.property("savedName").toString(), *link.savedName());
+    EXPECT_TRUE(link.property("hasCadence").toBool());
+    EXPECT_EQ(link.property("cadence").toDouble(), 90);
+    EXPECT_FALSE(link.property("hasInterval").toBool());
+    EXPECT_EQ(link.property("firmware").toString(), link.firmware().value_or(QString()));
+    EXPECT_EQ(link.property("roadFeelIssue").toString(), "");
+}
+
 // ---------------------------------------------------------------- loss and reconnection
 
 TEST_F(TrainerConnectionTest, LostTrainerIsAwaitedAndReconnected)
