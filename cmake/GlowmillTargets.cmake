@@ -3,10 +3,26 @@ function(glowmill_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...])
-# One gtest executable; each of its tests becomes a CTest test, listed when CTest runs.
+# What every test process needs, set once for all of them. TestMain refuses to run a test that lacks
+# any of these names, so a test that misses its environment fails loudly instead of passing unchecked.
+set(GLOWMILL_TEST_ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen
+    QT_FORCE_STDERR_LOGGING=1
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    UBSAN_OPTIONS=print_stacktrace=1
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+set(GLOWMILL_TEST_ENVIRONMENT_NAMES)
+foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
+    string(REGEX REPLACE "=.*" "" name "${entry}")
+    list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
+endforeach()
+
+# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program])
+# One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
+# (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it.
+# LABELS default to "unit".
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;WRAPPER" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     glowmill_project_target(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE TestSupport ${ARG_LIBRARIES})
@@ -14,13 +30,29 @@ function(glowmill_add_test)
     if(NOT labels)
         set(labels unit)
     endif()
+    if(ARG_WRAPPER)
+        add_test(NAME ${ARG_NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_NAME}>)
+        set_tests_properties(${ARG_NAME} PROPERTIES
+            TIMEOUT 120
+            LABELS "${labels}"
+            ENVIRONMENT "${GLOWMILL_TEST_ENVIRONMENT}")
+        return()
+    endif()
     gtest_discover_tests(${ARG_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        TEST_LIST ${ARG_NAME}_TESTS
         PROPERTIES
             TIMEOUT 120
-            LABELS "${labels}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+            LABELS "${labels}")
+    # The discovered tests' PROPERTIES lose every list entry after the first (CMake 3.25 passes the
+    # list on as separate arguments), so the environment is set by a file CTest reads after discovery.
+    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_environment.cmake")
+    file(WRITE "${environment_file}"
+        "if(${ARG_NAME}_TESTS)\n"
+        "    set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${GLOWMILL_TEST_ENVIRONMENT}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
 # glowmill_add_benchmark(NAME name SOURCES ... LIBRARIES ...)

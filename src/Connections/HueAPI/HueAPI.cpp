@@ -1,5 +1,6 @@
 #include "Connections/HueAPI/HueAPI.h"
 
+#include "GeneratorCore/ShownText.h"
 #include "Platform/Clock.h"
 
 #include <QCoroFuture>
@@ -82,11 +83,13 @@ Result<void> checkedPath(const QString& path)
 {
     static const QRegularExpression segments(QRegularExpression::anchoredPattern(QStringLiteral("(/[A-Za-z0-9_-]+)+")));
     if (!matchesWhole(segments, path))
-        return AppError::message(QStringLiteral("The Hue request path \"%1\" isn't valid.").arg(path.left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue request path \"%1\" isn't valid.").arg(ShownText::blanked(path.left(80))));
     const QStringList parts = path.split(QLatin1Char('/'));
     if (parts.size() >= 6 && parts[1] == QLatin1String("clip") && parts[2] == QLatin1String("v2") &&
         parts[3] == QLatin1String("resource") && !HueAPI::isResourceID(parts[5]))
-        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(parts[5].left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(ShownText::blanked(parts[5].left(80))));
     return {};
 }
 
@@ -101,7 +104,7 @@ std::optional<QStringList> errorDescriptions(const QJsonValue& value)
         const QJsonValue description = element.toObject().value(QLatin1String("description"));
         if (!element.isObject() || !description.isString())
             return std::nullopt;
-        descriptions.append(description.toString());
+        descriptions.append(ShownText::blanked(description.toString()));
     }
     return descriptions;
 }
@@ -225,7 +228,7 @@ Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString&
             return AppError::linkButtonNotPressed();
         const QJsonValue description = errorObject.value(QLatin1String("description"));
         if (description.isString())
-            return AppError::message(description.toString());
+            return AppError::message(ShownText::blanked(description.toString()));
         return AppError::message(QStringLiteral("Hue pairing failed."));
     }
 
@@ -367,7 +370,8 @@ bool HueAPI::isResourceID(const QString& id)
 Result<QString> HueAPI::resourcePath(const QString& type, const QString& id)
 {
     if (!isResourceID(id))
-        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(id.left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(ShownText::blanked(id.left(80))));
     return QStringLiteral("/clip/v2/resource/%1/%2").arg(type, id);
 }
 
@@ -396,6 +400,9 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
             co_return AppError::message(QStringLiteral("Pair with your Hue Bridge first."));
         request.setRawHeader("hue-application-key", m_credentials->applicationKey.toUtf8());
     }
+    // Plain bytes only: Qt would otherwise offer gzip, deflate, br and zstd and inflate the reply itself,
+    // past the size cap, which then counts the compressed bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setSslConfiguration(m_trust.sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -488,6 +495,11 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
         restartIdle();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &guard, [&](qint64, qint64) { restartIdle(); });
+    // What is there to read, whatever the progress signals count.
+    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&, raw] {
+        if (raw->bytesAvailable() > maximumReplySize)
+            stop(Stop::tooLarge);
+    });
 
     co_await ReplyFinished(raw, &guard);
 
@@ -529,12 +541,19 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
 
     HueResponse response;
     response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const bool succeeded = response.status >= 200 && response.status <= 299;
+    // A success whose body Qt could not take in whole (a body that failed to decode, say) is none.
+    if (succeeded && error != QNetworkReply::NoError)
+        co_return AppError::platform(raw->errorString(), error);
     response.headers = raw->rawHeaderPairs();
-    response.body = raw->readAll();
-    if (response.body.size() > maximumReplySize)
+    if (raw->bytesAvailable() > maximumReplySize)
         co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
-    if (response.status < 200 || response.status > 299)
+    response.body = raw->readAll();
+    if (!succeeded)
         co_return statusFailure(response);
+    if (const std::optional<QByteArray> encoding = response.header("content-encoding");
+        encoding && encoding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+        co_return unreadable(QStringLiteral("it came in an encoding that wasn't asked for"));
     co_return Exchanged{std::move(response), identity.value()};
 }
 

@@ -65,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "The Hue Bridge said: a \u00B7 b"},
         StatusCase{"OneError", Answer::json(R"({"data":[],"errors":[{"description":"busy"}]})", 503),
                    "The Hue Bridge said: busy"},
+        StatusCase{"ControlAndDirectionCharactersInAnErrorAreBlanked",
+                   Answer::json(R"({"errors":[{"description":"bu\u001b[2Jsy\n\u202eok"}]})", 503),
+                   "The Hue Bridge said: bu [2Jsy  ok"},
         StatusCase{"EmptyErrorList", Answer::json(R"({"errors":[]})", 500), "The Hue Bridge said: "},
         StatusCase{"ErrorWithoutDescription", Answer::json(R"({"errors":[{"description":"a"},{"type":7}]})", 500),
                    "The Hue Bridge returned HTTP 500."},
@@ -326,8 +329,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"HangUpWithoutAnswer", Answer::hangUp(), QNetworkReply::RemoteHostClosedError, {}},
         BrokenReplyCase{"ClaimsMoreThanTheCap", Answer::stall("{", HueAPI::maximumReplySize + 1), {}, tooLarge},
         BrokenReplyCase{
-            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge}),
+            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+        BrokenReplyCase{"StreamsPastTheCapWithoutALength",
+                        Answer::untilClose(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+        BrokenReplyCase{"GzipBodyThatDoesNotDecode",
+                        Answer::json("this is not gzip data").withHeader("Content-Encoding", "gzip"), {},
+                        "The Hue Bridge's reply couldn't be read: it came in an encoding that wasn't asked for."}),
     [](const auto& info) { return info.param.name; });
+
+// Qt offers compressed encodings unless told otherwise, and would inflate a reply past the size cap.
+TEST_F(HueAPIBridgeTest, asksForThePlainReply)
+{
+    bridge->route("GET", "/auth/v1", Answer::json("{}"));
+    auto api = client();
+    ASSERT_TRUE(api);
+    const auto reply = awaitTask(api->response("/auth/v1", "GET", std::nullopt, true));
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->ok()) << text(reply->error());
+    ASSERT_EQ(bridge->requests().size(), 1);
+    EXPECT_EQ(bridge->requests().first().header("accept-encoding"), "identity");
+}
 
 TEST_F(HueAPIBridgeTest, aReplyAtTheCapIsRead)
 {
