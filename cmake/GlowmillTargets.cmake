@@ -3,6 +3,20 @@ function(glowmill_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# What every test process needs, set once for all of them. TestMain refuses to run a test that lacks
+# any of these names, so a test that misses its environment fails loudly instead of passing unchecked.
+set(GLOWMILL_TEST_ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen
+    QT_FORCE_STDERR_LOGGING=1
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    UBSAN_OPTIONS=print_stacktrace=1
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+set(GLOWMILL_TEST_ENVIRONMENT_NAMES)
+foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
+    string(REGEX REPLACE "=.*" "" name "${entry}")
+    list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
+endforeach()
+
 # glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...])
 # One gtest executable; each of its tests becomes a CTest test, listed when CTest runs.
 function(glowmill_add_test)
@@ -17,10 +31,18 @@ function(glowmill_add_test)
     gtest_discover_tests(${ARG_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        TEST_LIST ${ARG_NAME}_TESTS
         PROPERTIES
             TIMEOUT 120
-            LABELS "${labels}"
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+            LABELS "${labels}")
+    # The discovered tests' PROPERTIES lose every list entry after the first (CMake 3.25 passes the
+    # list on as separate arguments), so the environment is set by a file CTest reads after discovery.
+    set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_environment.cmake")
+    file(WRITE "${environment_file}"
+        "if(${ARG_NAME}_TESTS)\n"
+        "    set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${GLOWMILL_TEST_ENVIRONMENT}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
 # glowmill_add_benchmark(NAME name SOURCES ... LIBRARIES ...)

@@ -46,12 +46,14 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-// The status line and headers; `length` is the Content-Length claimed.
+// The status line and headers; `length` is the Content-Length claimed, none when it is negative.
 QByteArray head(const FakeHueBridge::Answer& answer, qint64 length)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     out += "Content-Type: application/json\r\n";
-    if (answer.status != 204 && answer.status != 304)
+    if (length < 0)
+        out += "Connection: close\r\n";
+    else if (answer.status != 204 && answer.status != 304)
         out += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : answer.headers)
         out += name + ": " + value + "\r\n";
@@ -103,6 +105,13 @@ FakeHueBridge::Answer FakeHueBridge::Answer::stall(const QByteArray& body, qint6
 {
     Answer answer = cutShort(body, claimedLength);
     answer.kind = Kind::stall;
+    return answer;
+}
+
+FakeHueBridge::Answer FakeHueBridge::Answer::untilClose(const QByteArray& body)
+{
+    Answer answer = json(body);
+    answer.kind = Kind::untilClose;
     return answer;
 }
 
@@ -318,6 +327,10 @@ void FakeHueBridge::answer(Connection& connection, const Request& request)
             return;
         case Answer::Kind::stall:
             socket->write(head(answer, answer.claimedLength) + answer.body);
+            return;
+        case Answer::Kind::untilClose:
+            socket->write(head(answer, -1) + answer.body);
+            socket->disconnectFromHost();
             return;
         case Answer::Kind::silence:
         case Answer::Kind::reply:

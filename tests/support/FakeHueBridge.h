@@ -56,6 +56,7 @@ public:
             hangUp,   // closes the connection without a word
             cutShort, // sends the headers and `body`, claims `claimedLength` bytes, then closes
             stall,    // like cutShort, but then stays silent with the connection open
+            untilClose, // sends the headers without Content-Length and `body`, then closes
         };
         Kind kind = Kind::reply;
         int status = 200;
@@ -72,6 +73,7 @@ public:
         static Answer hangUp();
         static Answer cutShort(const QByteArray& body, qint64 claimedLength);
         static Answer stall(const QByteArray& body, qint64 claimedLength);
+        static Answer untilClose(const QByteArray& body);
 
         Answer& withHeader(const QByteArray& name, const QByteArray& value);
         Answer& after(int milliseconds);

@@ -396,6 +396,9 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
             co_return AppError::message(QStringLiteral("Pair with your Hue Bridge first."));
         request.setRawHeader("hue-application-key", m_credentials->applicationKey.toUtf8());
     }
+    // Plain bytes only: Qt would otherwise offer gzip, deflate, br and zstd and inflate the reply itself,
+    // past the size cap, which then counts the compressed bytes.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setSslConfiguration(m_trust.sslConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -488,6 +491,11 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
         restartIdle();
     });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &guard, [&](qint64, qint64) { restartIdle(); });
+    // What is there to read, whatever the progress signals count.
+    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&, raw] {
+        if (raw->bytesAvailable() > maximumReplySize)
+            stop(Stop::tooLarge);
+    });
 
     co_await ReplyFinished(raw, &guard);
 
@@ -529,12 +537,19 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
 
     HueResponse response;
     response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const bool succeeded = response.status >= 200 && response.status <= 299;
+    // A success whose body Qt could not take in whole (a body that failed to decode, say) is none.
+    if (succeeded && error != QNetworkReply::NoError)
+        co_return AppError::platform(raw->errorString(), error);
     response.headers = raw->rawHeaderPairs();
-    response.body = raw->readAll();
-    if (response.body.size() > maximumReplySize)
+    if (raw->bytesAvailable() > maximumReplySize)
         co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
-    if (response.status < 200 || response.status > 299)
+    response.body = raw->readAll();
+    if (!succeeded)
         co_return statusFailure(response);
+    if (const std::optional<QByteArray> encoding = response.header("content-encoding");
+        encoding && encoding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+        co_return unreadable(QStringLiteral("it came in an encoding that wasn't asked for"));
     co_return Exchanged{std::move(response), identity.value()};
 }
 

@@ -540,6 +540,11 @@ void TrainerConnection::onWriteCompleted(const QString& address, const BleCharac
 {
     if (!isActiveLink(address) || !m_roadFeel || characteristic != m_roadFeel->characteristic)
         return;
+    // Answers come in the order of the writes: this one belongs to a write the watchdog gave up on.
+    if (m_abandonedWrites > 0) {
+        --m_abandonedWrites;
+        return;
+    }
     handleWriteResult(error);
 }
 
@@ -586,7 +591,10 @@ void TrainerConnection::pumpRattle()
                               withResponse ? BleWriteType::withResponse : BleWriteType::withoutResponse);
         if (withResponse) {
             // One lost confirmation must not hold road feel (and the update gate) for good.
-            m_writeWatchdog = m_clock.startTimer(writeWatchdog, false, [this] { handleWriteResult(writeUnanswered); });
+            m_writeWatchdog = m_clock.startTimer(writeWatchdog, false, [this] {
+                ++m_abandonedWrites;
+                handleWriteResult(writeUnanswered);
+            });
         } else if (m_setUpStopOwed && m_delivery.desired.level == RattleLevel::off && m_delivery.stopCopies == 0) {
             // Without responses the last copy of the set-up's stop is as sure as this trainer can be.
             m_setUpStopOwed = false;
@@ -670,6 +678,7 @@ void TrainerConnection::dropRoadFeel()
 {
     m_roadFeel.reset();
     m_writeWatchdog.reset();
+    m_abandonedWrites = 0;
     m_pacingTimer.reset();
     m_setUpStopOwed = false;
     setRoadFeelAvailable(false);

@@ -209,5 +209,6 @@ private:
     bool m_stoppingRoadFeel = false;
     bool m_setUpStopOwed = false; // the set-up's stop goes out without response; its last copy clears the issue
     std::unique_ptr<ClockTimer> m_writeWatchdog;
+    int m_abandonedWrites = 0; // given up by the watchdog, their answers still to come
     std::unique_ptr<ClockTimer> m_pacingTimer;
 };

@@ -54,7 +54,8 @@ void GeneratorEngine::step(double watts, double dt, const GeneratorSettings& set
     } else {
         // Only the part of the tick that still belongs to the round counts.
         const double s = std::min(std::max(settings.duration - elapsed, 0.0), d);
-        elapsed += s;
+        // elapsed + (duration - elapsed) can round one step past duration.
+        elapsed = std::min(elapsed + s, settings.duration);
         if (w < settings.lowerWatts) {
             condition = GeneratorCondition::underpowered;
             overloadTime = 0;

@@ -21,7 +21,10 @@ double PowerFilter::ingest(double watts, double time, double smoothing)
     } else {
         if (time <= *m_lastTime)
             return m_value;
-        const double alpha = smoothing <= 0.0 ? 1.0 : 1.0 - std::exp(-(time - *m_lastTime) / smoothing);
+        // Tested before dividing: two finite times can lie an infinite gap apart, and inf / inf is NaN.
+        const double alpha = smoothing <= 0.0        ? 1.0
+                             : std::isinf(smoothing) ? 0.0
+                                                     : 1.0 - std::exp(-(time - *m_lastTime) / smoothing);
         m_value += alpha * (clamped - m_value);
     }
     m_lastTime = time;

@@ -326,8 +326,26 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"HangUpWithoutAnswer", Answer::hangUp(), QNetworkReply::RemoteHostClosedError, {}},
         BrokenReplyCase{"ClaimsMoreThanTheCap", Answer::stall("{", HueAPI::maximumReplySize + 1), {}, tooLarge},
         BrokenReplyCase{
-            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge}),
+            "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+        BrokenReplyCase{"StreamsPastTheCapWithoutALength",
+                        Answer::untilClose(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+        BrokenReplyCase{"GzipBodyThatDoesNotDecode",
+                        Answer::json("this is not gzip data").withHeader("Content-Encoding", "gzip"), {},
+                        "The Hue Bridge's reply couldn't be read: it came in an encoding that wasn't asked for."}),
     [](const auto& info) { return info.param.name; });
+
+// Qt offers compressed encodings unless told otherwise, and would inflate a reply past the size cap.
+TEST_F(HueAPIBridgeTest, asksForThePlainReply)
+{
+    bridge->route("GET", "/auth/v1", Answer::json("{}"));
+    auto api = client();
+    ASSERT_TRUE(api);
+    const auto reply = awaitTask(api->response("/auth/v1", "GET", std::nullopt, true));
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(reply->ok()) << text(reply->error());
+    ASSERT_EQ(bridge->requests().size(), 1);
+    EXPECT_EQ(bridge->requests().first().header("accept-encoding"), "identity");
+}
 
 TEST_F(HueAPIBridgeTest, aReplyAtTheCapIsRead)
 {

@@ -171,6 +171,39 @@ TEST_F(TrainerRoadFeelTest, UnansweredWriteCountsAsAFailureAfterTheWatchdog)
     EXPECT_FALSE(link.hasPendingRoadFeel());
 }
 
+// The central matches answers to writes in order: the first answer after a write the watchdog gave up on
+// is that write's, however late, and must not confirm the write after it.
+TEST_F(TrainerRoadFeelTest, ALateAnswerToAnAbandonedWriteConfirmsNothingLater)
+{
+    connectTacx(Property::Write);
+    central->setWriteReply(FakeBleCentral::WriteReply::hold);
+    ride(0.04, RattleLevel::meltdown);
+    const double start = clock.now();
+    run(TrainerConnection::writeWatchdog + 0.05, 0.05); // the watchdog gives the meltdown up
+    EXPECT_EQ(link.rattleDelivery().failures, 1);
+    auto stop = link.stopRoadFeel(1.5);
+    settle();
+    ASSERT_EQ(central->writes().last().value, stopFrame);
+    ASSERT_EQ(central->heldWrites(), 2);
+
+    central->answerWrite(true); // the meltdown's success, late
+    settle();
+    EXPECT_TRUE(link.rattleDelivery().needsStop());
+    EXPECT_FALSE(stop.isReady());
+    central->answerWrite(false); // the trainer refuses the stop
+    settle();
+    EXPECT_EQ(link.rattleDelivery().failures, 1);
+    EXPECT_TRUE(link.rattleDelivery().needsStop());
+
+    // The stop is tried again and, confirmed this time, ends the stop for real.
+    central->setWriteReply(FakeBleCentral::WriteReply::succeed);
+    runUntil(start + TrainerConnection::writeWatchdog + 1.0, 0.05);
+    EXPECT_TRUE(stop.isReady());
+    EXPECT_FALSE(link.rattleDelivery().needsStop());
+    EXPECT_EQ(central->writes().last().value, stopFrame);
+    EXPECT_FALSE(link.roadFeelIssue());
+}
+
 TEST_F(TrainerRoadFeelTest, StopRoadFeelWithoutAChannelReturnsAtOnce)
 {
     connectTrainer(FakeTrainers::powerTrainer(kickr, "KICKR"));

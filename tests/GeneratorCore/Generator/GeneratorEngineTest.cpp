@@ -381,6 +381,18 @@ TEST(GeneratorEngine, OnlyTheRoundsShareOfALongTickCounts)
     EXPECT_NEAR(engine.inRange, 1.0, 1e-12);
 }
 
+TEST(GeneratorEngine, TheLastTickEndsExactlyAtTheDuration)
+{
+    // Times whose difference rounds: elapsed + (duration - elapsed) is one step above duration.
+    GeneratorSettings settings = challenge();
+    settings.duration = 0.21950590923163546;
+    GeneratorEngine engine;
+    engine.step(150, 0.05441685842634912, settings, 0);
+    engine.step(150, 0.25, settings, 0);
+    EXPECT_EQ(engine.condition, C::complete);
+    EXPECT_EQ(engine.elapsed, settings.duration);
+}
+
 TEST(GeneratorEngine, BlowingWinsOverTheEndOfTheRound)
 {
     GeneratorSettings settings = challenge();

@@ -53,7 +53,9 @@ TEST_P(GeneratorSettingsValidity, FollowsTheRule)
 INSTANTIATE_TEST_SUITE_P(
     Table, GeneratorSettingsValidity,
     testing::Values(ValidityCase{"FullWattsNaN", [](auto& s) { s.fullWatts = notANumber; }, false},
+                    ValidityCase{"FullWattsInfinite", [](auto& s) { s.fullWatts = inf; }, false},
                     ValidityCase{"UpperWattsInfinite", [](auto& s) { s.upperWatts = inf; }, false},
+                    ValidityCase{"DurationInfinite", [](auto& s) { s.duration = inf; }, false},
                     ValidityCase{"SmoothingInfinite", [](auto& s) { s.smoothing = inf; }, false},
                     ValidityCase{"GraceInfinite", [](auto& s) { s.overloadGrace = inf; }, false},
                     ValidityCase{"StrengthNaN", [](auto& s) { s.roadFeelStrength = notANumber; }, false},

@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 2.25, 0.25, 100 * (1 - oneTimeConstant)}}},
         Timeline{"NaNTimeConstantChangesNothing",
                  {{100, 1.0, 0.25, 100}, {0, 2.0, nan, 100}, {0, 1.25, 0.25, 100 * (1 - oneTimeConstant)}}},
-        Timeline{"InfiniteTimeConstantHoldsTheValue", {{100, 1.0, 0.25, 100}, {0, 2.0, inf, 100}}}),
+        Timeline{"InfiniteTimeConstantHoldsTheValue", {{100, 1.0, 0.25, 100}, {0, 2.0, inf, 100}}},
+        // The gap between the two times overflows to infinity.
+        Timeline{"InfiniteTimeConstantHoldsAcrossAnOverflowingGap", {{100, -1e308, 0.25, 100}, {0, 1e308, inf, 100}}},
+        Timeline{"OverflowingGapTakesTheNewSample", {{100, -1e308, 0.25, 100}, {40, 1e308, 0.25, 40}}}),
     [](const testing::TestParamInfo<Timeline>& info) { return info.param.name; });
 
 TEST(PowerFilter, ResetStartsAgainFromNothing)
