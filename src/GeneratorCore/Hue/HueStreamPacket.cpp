@@ -1,87 +1,79 @@
 #include "GeneratorCore/Hue/HueStreamPacket.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-constexpr int uuidLength = 36;
-
-bool isHexDigit(char16_t c)
+// Clamped to 0...1 without a branch: the processor's own min and max where it has them. The caller
+// has refused what is not finite.
+double clampToUnit(double component)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_min_sd(_mm_max_sd(_mm_set_sd(component), _mm_setzero_pd()), _mm_set_sd(1.0)));
+#else
+    return std::min(std::max(component, 0.0), 1.0);
+#endif
 }
 
-// The 8-4-4-4-12 form only: no braces, no missing hyphens, no surrounding space. Being ASCII, it is
-// also exactly 36 bytes of UTF-8.
-bool isUuidText(QStringView text)
+// 0 for a negative component, 0xFFFF from 1 upwards, in between the nearest step, halves away from
+// zero, exactly as std::round of the scaled value gives it. For v >= 0 with m = floor(2v), which the
+// truncation gives exactly since doubling is exact, floor(v + 0.5) = (m + 1) / 2 in integers. Adding
+// 0.5 in floating point is not exact in general: 0.49999999999999994 + 0.5 rounds up to 1.
+std::uint32_t wireComponent(double component)
 {
-    if (text.size() != uuidLength)
-        return false;
-    for (int i = 0; i < uuidLength; ++i) {
-        const char16_t c = text[i].unicode();
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? c != u'-' : !isHexDigit(c))
-            return false;
-    }
-    return true;
-}
-
-bool hasDistinctIDs(std::span<const HueStreamPacket::Channel> channels)
-{
-    std::bitset<256> seen;
-    for (const auto& [id, colour] : channels) {
-        if (seen.test(id))
-            return false;
-        seen.set(id);
-    }
-    return true;
-}
-
-bool isFinite(const RGB& colour)
-{
-    return std::isfinite(colour.r) && std::isfinite(colour.g) && std::isfinite(colour.b);
+    const double scaled = clampToUnit(component) * 65535;
+    return (static_cast<std::uint32_t>(scaled * 2) + 1) >> 1;
 }
 
 char* writeComponent(char* out, double component)
 {
-    // Halves round away from zero; 1.0 and above give 0xFFFF.
-    const auto value = component < 0 ? 0u : static_cast<unsigned>(std::round(std::min(component, 1.0) * 65535));
-    *out++ = static_cast<char>(value >> 8);
-    *out++ = static_cast<char>(value & 0xFF);
-    return out;
+    const auto bigEndian = qToBigEndian(static_cast<quint16>(wireComponent(component)));
+    std::memcpy(out, &bigEndian, sizeof bigEndian);
+    return out + sizeof bigEndian;
 }
 
 } // namespace
 
-std::optional<QByteArray> HueStreamPacket::encode(QStringView areaID, std::uint8_t sequence,
+std::optional<QByteArray> HueStreamPacket::encode(const HueStreamHeader& header, std::uint8_t sequence,
                                                   std::span<const Channel> channels)
 {
-    if (!isUuidText(areaID) || channels.empty() || !hasDistinctIDs(channels))
+    if (channels.empty())
         return std::nullopt;
-    for (const auto& channel : channels) {
-        if (!isFinite(channel.second))
-            return std::nullopt;
-    }
 
     QByteArray frame(headerSize + channelSize * static_cast<qsizetype>(channels.size()), Qt::Uninitialized);
     char* out = frame.data();
-    constexpr char protocol[] = {'H', 'u', 'e', 'S', 't', 'r', 'e', 'a', 'm', 0x02, 0x00};
-    for (char c : protocol)
-        *out++ = c;
-    *out++ = static_cast<char>(sequence);
-    *out++ = 0x00; // reserved
-    *out++ = 0x00;
-    *out++ = 0x00; // colour space: RGB
-    *out++ = 0x00; // reserved
-    for (int i = 0; i < uuidLength; ++i)
-        *out++ = static_cast<char>(areaID[i].unicode()); // as the caller wrote it, case included
+    std::memcpy(out, header.bytes().data(), headerSize);
+    out[HueStreamHeader::sequenceOffset] = static_cast<char>(sequence);
+    out += headerSize;
+
+    // One pass both checks and writes; a refused frame only wastes its buffer.
+    std::bitset<256> seen;
     for (const auto& [id, colour] : channels) {
+        if (seen.test(id) || !std::isfinite(colour.r) || !std::isfinite(colour.g) || !std::isfinite(colour.b))
+            return std::nullopt;
+        seen.set(id);
         *out++ = static_cast<char>(id);
         out = writeComponent(out, colour.r);
         out = writeComponent(out, colour.g);
         out = writeComponent(out, colour.b);
     }
     return frame;
+}
+
+std::optional<QByteArray> HueStreamPacket::encode(QStringView areaID, std::uint8_t sequence,
+                                                  std::span<const Channel> channels)
+{
+    const std::optional<HueStreamHeader> header = HueStreamHeader::forArea(areaID);
+    if (!header)
+        return std::nullopt;
+    return encode(*header, sequence, channels);
 }
