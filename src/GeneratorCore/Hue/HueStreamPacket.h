@@ -17,7 +17,8 @@ namespace HueStreamPacket {
 // A channel id of the area and the colour it shows.
 using Channel = std::pair<std::uint8_t, RGB>;
 
-inline constexpr int headerSize = HueStreamHeader::size; // "HueStream", version, sequence, colour space, area id
+// "HueStream", version, sequence, colour space and the area id
+inline constexpr int headerSize = HueStreamHeader::size;
 inline constexpr int channelSize = 7; // id, then red, green and blue as 16-bit big-endian values
 
 // The frame of headerSize + channelSize * n bytes, or absent when there is no channel, two channels

@@ -528,8 +528,8 @@ namespace {
 // Every field to the bit, so that a -0.0 or a different rounding shows.
 std::array<std::uint64_t, 7> bits(const GeneratorEngine& e)
 {
-    return {static_cast<std::uint64_t>(e.condition), std::bit_cast<std::uint64_t>(e.brightness),
-            std::bit_cast<std::uint64_t>(e.elapsed),  std::bit_cast<std::uint64_t>(e.inRange),
+    return {static_cast<std::uint64_t>(e.condition),    std::bit_cast<std::uint64_t>(e.brightness),
+            std::bit_cast<std::uint64_t>(e.elapsed),    std::bit_cast<std::uint64_t>(e.inRange),
             std::bit_cast<std::uint64_t>(e.bestStreak), std::bit_cast<std::uint64_t>(e.overloadTime),
             std::bit_cast<std::uint64_t>(e.blowTime)};
 }

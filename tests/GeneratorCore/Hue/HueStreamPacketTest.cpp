@@ -267,8 +267,8 @@ TEST(HueStreamPacket, RoundingMatchesStdRoundOfTheScaledComponent)
             const double components[] = {colour.r, colour.g, colour.b};
             for (int k = 0; k < 3; ++k) {
                 const auto at = static_cast<qsizetype>(52 + 7 * c + 1 + 2 * k);
-                const unsigned written = static_cast<unsigned char>(frame->at(at)) << 8 |
-                                         static_cast<unsigned char>(frame->at(at + 1));
+                const unsigned written =
+                    static_cast<unsigned char>(frame->at(at)) << 8 | static_cast<unsigned char>(frame->at(at + 1));
                 ASSERT_EQ(written, referenceComponent(components[k]))
                     << std::setprecision(17) << "component " << components[k];
             }
@@ -282,9 +282,9 @@ TEST(HueStreamPacket, HeaderHoldsTheAreaIdAsGivenAndAZeroSequence)
     const auto header = HueStreamHeader::forArea(mixedCaseID);
     ASSERT_TRUE(header);
     const QByteArray bytes(header->bytes().data(), HueStreamHeader::size);
-    EXPECT_EQ(bytes.toHex(' '), (QByteArray("HueStream") + QByteArray::fromHex("02 00 00 00 00 00 00") +
-                                 mixedCaseID.toLatin1())
-                                    .toHex(' '));
+    EXPECT_EQ(
+        bytes.toHex(' '),
+        (QByteArray("HueStream") + QByteArray::fromHex("02 00 00 00 00 00 00") + mixedCaseID.toLatin1()).toHex(' '));
 }
 
 TEST(HueStreamPacket, FramesFromTheHeaderEqualFramesFromTheText)
