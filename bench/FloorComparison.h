@@ -44,8 +44,11 @@ template <class Measured, class Floor>
 void compare(benchmark::State& state, Measured measured, Floor floor, double goal = noGoal)
 {
     using detail::Clock;
-    const auto probe = std::max(detail::timeBatch(measured, 8), detail::timeBatch(floor, 8)) / 8;
     const auto target = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(20));
+    // One call of each first, so that a slow path is not run eight times just to size its batch.
+    auto probe = std::max(detail::timeBatch(measured, 1), detail::timeBatch(floor, 1));
+    if (probe < target)
+        probe = std::max(detail::timeBatch(measured, 8), detail::timeBatch(floor, 8)) / 8;
     const std::int64_t batch = std::clamp<std::int64_t>(probe.count() > 0 ? target / probe : 1, 1, 4096);
 
     Clock::duration measuredTime{};
@@ -62,6 +65,8 @@ void compare(benchmark::State& state, Measured measured, Floor floor, double goa
         measuredFirst = !measuredFirst;
     }
 
+    if (state.iterations() == 0)
+        return;
     const double calls = static_cast<double>(state.iterations()) * static_cast<double>(batch);
     const double measuredNs = std::chrono::duration<double, std::nano>(measuredTime).count() / calls;
     const double floorNs = std::chrono::duration<double, std::nano>(floorTime).count() / calls;
