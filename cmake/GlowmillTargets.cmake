@@ -17,16 +17,26 @@ foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
     list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
 endforeach()
 
-# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...])
-# One gtest executable; each of its tests becomes a CTest test, listed when CTest runs.
+# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program])
+# One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
+# (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it.
+# LABELS default to "unit".
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;WRAPPER" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     glowmill_project_target(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE TestSupport ${ARG_LIBRARIES})
     set(labels ${ARG_LABELS})
     if(NOT labels)
         set(labels unit)
+    endif()
+    if(ARG_WRAPPER)
+        add_test(NAME ${ARG_NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_NAME}>)
+        set_tests_properties(${ARG_NAME} PROPERTIES
+            TIMEOUT 120
+            LABELS "${labels}"
+            ENVIRONMENT "${GLOWMILL_TEST_ENVIRONMENT}")
+        return()
     endif()
     gtest_discover_tests(${ARG_NAME}
         DISCOVERY_MODE PRE_TEST

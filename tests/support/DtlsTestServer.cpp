@@ -5,6 +5,12 @@
 #include <QSslConfiguration>
 #include <QSslPreSharedKeyAuthenticator>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
 namespace {
 
 QSslConfiguration serverConfiguration()
@@ -33,7 +39,41 @@ DtlsTestServer::DtlsTestServer(QByteArray identity, QByteArray key, QObject* par
     connect(&m_socket, &QUdpSocket::readyRead, this, &DtlsTestServer::readDatagrams);
 }
 
-DtlsTestServer::~DtlsTestServer() = default;
+DtlsTestServer::~DtlsTestServer()
+{
+    stopFlood();
+}
+
+void DtlsTestServer::startFlood(double seconds)
+{
+    stopFlood();
+    m_floodStop = false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_lastClientPort);
+    to.sin_addr.s_addr = htonl(m_lastClient.toIPv4Address());
+    const int descriptor = int(m_socket.socketDescriptor());
+    m_flooding = true;
+    m_flood = std::thread([this, to, descriptor, seconds] {
+        // An application-data record of epoch 1 whose payload decrypts to nothing.
+        QByteArray junk("\x17\xfe\xfd\x00\x01\x00\x00\x00\x00\x00\x01\x00\x30", 13);
+        junk += QByteArray(0x30, '\x5a');
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!m_floodStop && std::chrono::steady_clock::now() < end) {
+            if (::sendto(descriptor, junk.constData(), size_t(junk.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                         sizeof to) > 0)
+                ++m_floodSent;
+        }
+        m_flooding = false;
+    });
+}
+
+void DtlsTestServer::stopFlood()
+{
+    m_floodStop = true;
+    if (m_flood.joinable())
+        m_flood.join();
+}
 
 bool DtlsTestServer::listen(quint16 port)
 {
@@ -121,6 +161,8 @@ void DtlsTestServer::handleDatagram(const QByteArray& datagram, const QHostAddre
 std::unique_ptr<DtlsTestServer::Session> DtlsTestServer::startSession(const QByteArray& hello,
                                                                       const QHostAddress& address, quint16 port)
 {
+    m_lastClient = address;
+    m_lastClientPort = port;
     auto session = std::make_unique<Session>();
     session->dtls = std::make_unique<QDtls>(QSslSocket::SslServerMode);
     QDtls* dtls = session->dtls.get();

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class QDtls;
 
@@ -52,6 +54,16 @@ public:
     int handshakesFailed() const { return m_handshakesFailed; }
     // Sessions the client ended with close_notify.
     int closedByClient() const { return m_closedByClient; }
+    // From a thread of its own, sends junk DTLS records from the server's port to the client that last
+    // started a session, as fast as it can, until stopFlood() or `seconds` have passed: a sender on the
+    // LAN forging the Bridge's address and port.
+    void startFlood(double seconds);
+    void stopFlood();
+    // Junk datagrams the flood has sent so far.
+    qint64 floodSent() const { return m_floodSent.load(); }
+    // The flood has started and not yet ended.
+    bool flooding() const { return m_flooding.load(); }
+
     // Every datagram that reached the socket, silent or not.
     int datagramsReceived() const { return m_datagramsReceived; }
 
@@ -80,4 +92,10 @@ private:
     int m_handshakesFailed = 0;
     int m_closedByClient = 0;
     int m_datagramsReceived = 0;
+    QHostAddress m_lastClient;
+    quint16 m_lastClientPort = 0;
+    std::thread m_flood;
+    std::atomic<bool> m_floodStop = false;
+    std::atomic<qint64> m_floodSent = 0;
+    std::atomic<bool> m_flooding = false;
 };

@@ -1,5 +1,6 @@
 #include "Connections/HueAPI/HueAPI.h"
 
+#include "GeneratorCore/ShownText.h"
 #include "Platform/Clock.h"
 
 #include <QCoroFuture>
@@ -82,11 +83,13 @@ Result<void> checkedPath(const QString& path)
 {
     static const QRegularExpression segments(QRegularExpression::anchoredPattern(QStringLiteral("(/[A-Za-z0-9_-]+)+")));
     if (!matchesWhole(segments, path))
-        return AppError::message(QStringLiteral("The Hue request path \"%1\" isn't valid.").arg(path.left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue request path \"%1\" isn't valid.").arg(ShownText::blanked(path.left(80))));
     const QStringList parts = path.split(QLatin1Char('/'));
     if (parts.size() >= 6 && parts[1] == QLatin1String("clip") && parts[2] == QLatin1String("v2") &&
         parts[3] == QLatin1String("resource") && !HueAPI::isResourceID(parts[5]))
-        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(parts[5].left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(ShownText::blanked(parts[5].left(80))));
     return {};
 }
 
@@ -101,7 +104,7 @@ std::optional<QStringList> errorDescriptions(const QJsonValue& value)
         const QJsonValue description = element.toObject().value(QLatin1String("description"));
         if (!element.isObject() || !description.isString())
             return std::nullopt;
-        descriptions.append(description.toString());
+        descriptions.append(ShownText::blanked(description.toString()));
     }
     return descriptions;
 }
@@ -225,7 +228,7 @@ Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString&
             return AppError::linkButtonNotPressed();
         const QJsonValue description = errorObject.value(QLatin1String("description"));
         if (description.isString())
-            return AppError::message(description.toString());
+            return AppError::message(ShownText::blanked(description.toString()));
         return AppError::message(QStringLiteral("Hue pairing failed."));
     }
 
@@ -367,7 +370,8 @@ bool HueAPI::isResourceID(const QString& id)
 Result<QString> HueAPI::resourcePath(const QString& type, const QString& id)
 {
     if (!isResourceID(id))
-        return AppError::message(QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(id.left(80)));
+        return AppError::message(
+            QStringLiteral("The Hue resource id \"%1\" isn't valid.").arg(ShownText::blanked(id.left(80))));
     return QStringLiteral("/clip/v2/resource/%1/%2").arg(type, id);
 }
 

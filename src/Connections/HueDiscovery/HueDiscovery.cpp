@@ -1,5 +1,7 @@
 #include "Connections/HueDiscovery/HueDiscovery.h"
 
+#include "GeneratorCore/ShownText.h"
+
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Platform/Clock.h"
 
@@ -35,23 +37,6 @@ QString firstIPv4(const QList<QHostAddress>& addresses)
     return {};
 }
 
-// The instance name is whatever a device on the network announced. Control characters (line breaks,
-// terminal escapes) and text-direction overrides would garble or disguise the line that shows it, so
-// each becomes a blank.
-QString shownName(const QString& name)
-{
-    QString shown = name;
-    for (QChar& c : shown) {
-        const char16_t u = c.unicode();
-        const bool directionControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-        const QChar::Category category = c.category();
-        if (directionControl || category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            c = u' ';
-    }
-    return shown;
-}
-
 } // namespace
 
 HueDiscovery::HueDiscovery(Clock& clock, QObject* parent)
@@ -79,6 +64,7 @@ void HueDiscovery::search()
 {
     m_browser->stop();
     m_browser->forgetServices();
+    m_seenThisSearch.clear();
     m_unavailable = false;
     setSearching(true);
     setMessage(QStringLiteral("Looking for Hue Bridges…"));
@@ -100,10 +86,24 @@ void HueDiscovery::serviceResolved(const BonjourBrowser::ResolvedService& servic
     QString id = bridgeIDFrom(service.txt);
     if (id.isEmpty())
         id = host;
-    const BridgeAddress entry{id, shownName(service.name), host};
+    // The instance name is whatever a device on the network announced.
+    const BridgeAddress entry{id, ShownText::blanked(service.name), host};
 
     const auto same = std::find_if(m_bridges.begin(), m_bridges.end(), [&](const auto& b) { return b.id == id; });
-    if (same == m_bridges.end()) {
+    const bool listed = same != m_bridges.end();
+    if (listed)
+        m_seenThisSearch.insert(id);
+    if (!listed) {
+        // A full list makes way only with a Bridge of an earlier search: what answers now is what the
+        // player can pair with, and a network announcing service after service cannot grow the list.
+        if (m_bridges.size() >= maximumBridges) {
+            const auto stale = std::find_if(m_bridges.begin(), m_bridges.end(),
+                                            [&](const auto& b) { return !m_seenThisSearch.contains(b.id); });
+            if (stale == m_bridges.end())
+                return;
+            m_bridges.erase(stale);
+        }
+        m_seenThisSearch.insert(id);
         m_bridges.append(entry);
         emit bridgesChanged();
     } else if (*same != entry) {

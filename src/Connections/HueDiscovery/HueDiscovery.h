@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -14,7 +15,8 @@ class ClockTimer;
 
 // Finds Hue Bridges on the local network. A search runs for 10 s after the last search() call;
 // Bridges found stay listed for the life of the object (a Bridge seen again replaces its entry in
-// place), so the list only grows.
+// place), up to maximumBridges: then a new Bridge takes the place of the oldest one not seen in the
+// current search, or is left out.
 class HueDiscovery : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<BridgeAddress> bridges READ bridges NOTIFY bridgesChanged)
@@ -24,6 +26,7 @@ class HueDiscovery : public QObject {
 public:
     static constexpr double searchSeconds = 10.0;
     static constexpr double resolveSeconds = 5.0;
+    static constexpr qsizetype maximumBridges = 16;
     static constexpr const char* serviceType = "_hue._tcp";
     static constexpr const char* serviceDomain = "local";
 
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<BonjourBrowser> m_browser;
     Clock& m_clock;
     QList<BridgeAddress> m_bridges;
+    QSet<QString> m_seenThisSearch; // ids of the Bridges the current search has found
     bool m_searching = false;
     QString m_message;
     // Browsing failed in the current search: its message stands until the next search.

@@ -57,6 +57,9 @@ QSslConfiguration streamConfiguration()
     return configuration;
 }
 
+// Datagrams read per turn of the event loop.
+constexpr int datagramsPerTurn = 16;
+
 // Errors that say the path to the Bridge is gone for now rather than that the Bridge refused us.
 bool meansNetworkUnavailable(QAbstractSocket::SocketError error)
 {
@@ -217,8 +220,11 @@ private:
     void readDatagrams()
     {
         // Read until the socket runs dry rather than asking hasPendingDatagrams(): its peek swallows the
-        // "port unreachable" that a Bridge which stopped listening sends back.
-        while (!m_cancelled) {
+        // "port unreachable" that a Bridge which stopped listening sends back. A few datagrams at a time,
+        // though: a sender forging the Bridge's address can keep the socket from ever running dry, and
+        // the event loop must go on turning. Each read re-arms the socket's notifier, so what is left
+        // comes in the next turn.
+        for (int read = 0; read < datagramsPerTurn && !m_cancelled; ++read) {
             const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size());
             if (size < 0) {
                 socketError(m_socket->error());

@@ -196,10 +196,17 @@ void QtBleCentral::onDeviceSeen(const QBluetoothDeviceInfo& info)
     if (info.rssi() == 0)
         return;
     const QString address = info.address().toString().toUpper();
-    m_seen.insert(address, info);
     const QList<QBluetoothUuid> services = info.serviceUuids();
     if (!m_filter.matches(address, services))
         return;
+    // Kept for a connection later: only what the scan is after, and no more than a few of those, so that
+    // a device rotating its address cannot grow the records for good.
+    if (!m_seen.contains(address)) {
+        if (m_seenOrder.size() >= maximumSeen)
+            m_seen.remove(m_seenOrder.takeFirst());
+        m_seenOrder.append(address);
+    }
+    m_seen.insert(address, info);
     const QString name = info.name();
     const BleAdvertisement advertisement{address, name.isEmpty() ? std::nullopt : std::optional<QString>(name),
                                          info.rssi(), services};

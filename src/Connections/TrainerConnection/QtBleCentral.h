@@ -5,6 +5,7 @@
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
 #include <QHash>
+#include <QList>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 
@@ -97,6 +98,8 @@ private:
     QDBusServiceWatcher* m_bluezWatcher = nullptr;
     BleScanFilter m_filter;
     bool m_scanWanted = false;
+    static constexpr qsizetype maximumSeen = 64;
     QHash<QString, QBluetoothDeviceInfo> m_seen;
+    QList<QString> m_seenOrder; // oldest first
     std::map<QString, std::unique_ptr<Link>> m_links;
 };

@@ -335,28 +335,20 @@ void TrainerConnection::onDiscovered(const BleAdvertisement& advertisement)
     const QString& id = advertisement.address;
     const std::optional<QString> name =
         advertisement.name ? TrainerText::displayName(*advertisement.name) : std::nullopt;
-    Peripheral& peripheral = m_peripherals[id];
-    peripheral.address = id;
-    if (name)
-        peripheral.name = name;
 
     const bool sharesPower = advertisement.services.contains(cps) || advertisement.services.contains(ftms);
-    if (m_scanning && sharesPower) {
-        auto listed =
-            std::find_if(m_devices.begin(), m_devices.end(), [&](const TrainerDevice& d) { return d.id == id; });
-        if (listed != m_devices.end()) {
-            listed->rssi = advertisement.rssi;
-            // The first name stays; only a trainer first heard without any name takes the one it sends later.
-            if (name && m_unnamedDevices.remove(id))
-                listed->name = *name;
-        } else {
-            m_devices.append(TrainerDevice{id, name.value_or(QStringLiteral("Power meter")), advertisement.rssi});
-            if (!name)
-                m_unnamedDevices.insert(id);
-        }
-        std::stable_sort(m_devices.begin(), m_devices.end(),
-                         [](const TrainerDevice& a, const TrainerDevice& b) { return a.rssi > b.rssi; });
-        emit devicesChanged();
+    if (m_scanning && sharesPower)
+        listDevice(id, name, advertisement.rssi);
+
+    // Only a peripheral the player can pick or the link is after is remembered: a device that rotates its
+    // address, or a crowd of them, must not grow the records for good.
+    const bool listed =
+        std::any_of(m_devices.begin(), m_devices.end(), [&](const TrainerDevice& d) { return d.id == id; });
+    if (listed || m_waitingFor == id || m_active == id || m_wanted == id) {
+        Peripheral& peripheral = m_peripherals[id];
+        peripheral.address = id;
+        if (name)
+            peripheral.name = name;
     }
 
     if (m_waitingFor == id) {
@@ -364,6 +356,33 @@ void TrainerConnection::onDiscovered(const BleAdvertisement& advertisement)
         updateScan();
         requestLink(id);
     }
+}
+
+void TrainerConnection::listDevice(const QString& id, const std::optional<QString>& name, qint64 rssi)
+{
+    auto listed = std::find_if(m_devices.begin(), m_devices.end(), [&](const TrainerDevice& d) { return d.id == id; });
+    if (listed != m_devices.end()) {
+        listed->rssi = rssi;
+        // The first name stays; only a trainer first heard without any name takes the one it sends later.
+        if (name && m_unnamedDevices.remove(id))
+            listed->name = *name;
+    } else {
+        // A full list keeps the strongest signals: the player's own bike is the one nearest.
+        if (m_devices.size() >= maximumDevices) {
+            if (rssi <= m_devices.last().rssi)
+                return;
+            const QString dropped = m_devices.takeLast().id;
+            m_unnamedDevices.remove(dropped);
+            if (m_active != dropped && m_wanted != dropped && m_waitingFor != dropped)
+                m_peripherals.remove(dropped);
+        }
+        m_devices.append(TrainerDevice{id, name.value_or(QStringLiteral("Power meter")), rssi});
+        if (!name)
+            m_unnamedDevices.insert(id);
+    }
+    std::stable_sort(m_devices.begin(), m_devices.end(),
+                     [](const TrainerDevice& a, const TrainerDevice& b) { return a.rssi > b.rssi; });
+    emit devicesChanged();
 }
 
 void TrainerConnection::onConnected(const QString& address)

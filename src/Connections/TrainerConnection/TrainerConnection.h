@@ -32,6 +32,16 @@ class TrainerConnection : public QObject {
     Q_PROPERTY(double watts READ watts NOTIFY readingChanged)
     Q_PROPERTY(bool roadFeelAvailable READ roadFeelAvailable NOTIFY roadFeelChanged)
     Q_PROPERTY(bool hasPrivateRoadFeel READ hasPrivateRoadFeel NOTIFY roadFeelChanged)
+    // The optional states for QML, which cannot read std::optional: a text empty when absent, or a
+    // "has" flag beside a value that is 0 when absent.
+    Q_PROPERTY(QString connectedName READ connectedNameText NOTIFY connectedNameChanged)
+    Q_PROPERTY(QString firmware READ firmwareText NOTIFY firmwareChanged)
+    Q_PROPERTY(QString roadFeelIssue READ roadFeelIssueText NOTIFY roadFeelChanged)
+    Q_PROPERTY(QString savedName READ savedNameText NOTIFY savedNameChanged)
+    Q_PROPERTY(bool hasCadence READ hasCadence NOTIFY readingChanged)
+    Q_PROPERTY(double cadence READ cadenceValue NOTIFY readingChanged)
+    Q_PROPERTY(bool hasInterval READ hasInterval NOTIFY readingChanged)
+    Q_PROPERTY(double interval READ intervalValue NOTIFY readingChanged)
 
 public:
     using CentralFactory = std::function<std::unique_ptr<BleCentral>()>;
@@ -44,6 +54,8 @@ public:
     static constexpr QBluetoothUuid firmwareRevision{quint16(0x2A26)}; // Firmware Revision String
 
     static constexpr double scanLimit = 20.0;
+    // Trainers listed at most; a full list keeps the strongest signals.
+    static constexpr qsizetype maximumDevices = 16;
     static constexpr double connectionLimit = 15.0;
     static constexpr double reconnectDelay = 1.0;
     static constexpr double roadFeelPoll = 0.05;
@@ -71,6 +83,16 @@ public:
 
     // Absent without a saved trainer; otherwise its saved name, or "your bike".
     std::optional<QString> savedName() const;
+
+    // The same states as QML reads them.
+    QString connectedNameText() const { return m_connectedName.value_or(QString()); }
+    QString firmwareText() const { return m_firmware.value_or(QString()); }
+    QString roadFeelIssueText() const { return m_roadFeelIssue.value_or(QString()); }
+    QString savedNameText() const { return savedName().value_or(QString()); }
+    bool hasCadence() const { return m_cadence.has_value(); }
+    double cadenceValue() const { return m_cadence.value_or(0.0); }
+    bool hasInterval() const { return m_interval.has_value(); }
+    double intervalValue() const { return m_interval.value_or(0.0); }
     // A disconnect is running (its road-feel stop, then the clean-up).
     bool isDisconnecting() const { return m_forgetting; }
 
@@ -121,6 +143,7 @@ private:
 
     void createCentral();
     void startScan();
+    void listDevice(const QString& id, const std::optional<QString>& name, qint64 rssi);
     void updateScan();
     void startWaiting(const QString& address);
     void requestLink(const QString& address);
@@ -188,7 +211,7 @@ private:
     std::function<void()> m_onDisconnect;
 
     // link
-    QHash<QString, Peripheral> m_peripherals; // every peripheral seen or reconnected; never pruned
+    QHash<QString, Peripheral> m_peripherals; // the listed ones and the one the link is after
     QSet<QString> m_unnamedDevices;           // listed as "Power meter" until a name arrives
     std::optional<QString> m_active;
     std::optional<QString> m_wanted;

@@ -1,5 +1,7 @@
 #include "Connections/TrainerConnection/TrainerText.h"
 
+#include "GeneratorCore/ShownText.h"
+
 #include <QBluetoothAddress>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -37,7 +39,7 @@ std::optional<QString> firmware(QByteArrayView value)
     QString text = decoder.decode(value);
     if (decoder.hasError())
         return std::nullopt;
-    return text;
+    return ShownText::blanked(text);
 }
 
 std::optional<QString> bluetoothAddress(const QString& text)

@@ -15,8 +15,8 @@ constexpr qsizetype maximumNameLength = 64;
 // Absent when nothing is left.
 std::optional<QString> displayName(const QString& advertised);
 
-// A Firmware Revision String: UTF-8 without the NUL padding some trainers send; absent when it is not
-// valid UTF-8.
+// A Firmware Revision String: UTF-8 without the NUL padding some trainers send, its control and
+// text-direction characters blanked; absent when it is not valid UTF-8.
 std::optional<QString> firmware(QByteArrayView value);
 
 // Whether `text` is a Bluetooth address, six pairs of hexadecimal digits separated by colons and not

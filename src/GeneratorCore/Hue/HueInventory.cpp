@@ -1,5 +1,9 @@
 #include "GeneratorCore/Hue/HueInventory.h"
 
+#include "GeneratorCore/ShownText.h"
+
+#include <QHash>
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,7 +59,10 @@ QString kindOf(const QJsonValue& element)
     };
     if (!usable(id) || !usable(type))
         return unknown + QLatin1Char(' ') + unknown;
-    const auto part = [&](const QJsonValue& value) { return value.isString() ? value.toString() : unknown; };
+    // The id and the type are the Bridge's texts, on their way to the log.
+    const auto part = [&](const QJsonValue& value) {
+        return value.isString() ? ShownText::blanked(value.toString()) : unknown;
+    };
     return part(type) + QLatin1Char(' ') + part(id);
 }
 
@@ -158,6 +165,53 @@ bool isRenderingService(const HueResource& resource)
     return resource.type == QLatin1String("entertainment") && resource.renderer == true;
 }
 
+// What the channel queries look up, gathered in one pass over the list: the first resource of each
+// id, and the lamps of each device.
+struct LampIndex {
+    explicit LampIndex(const QList<HueResource>& resources)
+    {
+        for (const HueResource& resource : resources) {
+            if (!firstByID.contains(resource.id))
+                firstByID.insert(resource.id, &resource);
+            if (isLight(resource) && resource.owner)
+                lampsByOwner[resource.owner->rid].append(resource.id);
+        }
+    }
+
+    QHash<QString, const HueResource*> firstByID;
+    QHash<QString, QStringList> lampsByOwner;
+};
+
+// The lamps that the services of one channel render: a member naming a lamp is that lamp, any other
+// member stands for every lamp of its device.
+QSet<QString> channelLights(const LampIndex& index, const HueChannel& channel)
+{
+    QSet<QString> ids;
+    for (const HueChannelMember& member : channel.members) {
+        const QString& rid = member.service.rid;
+        const HueResource* found = index.firstByID.value(rid);
+        if (found && isLight(*found)) {
+            ids.insert(rid);
+            continue;
+        }
+        const QString device = found && found->owner ? found->owner->rid : rid;
+        for (const QString& lamp : index.lampsByOwner.value(device))
+            ids.insert(lamp);
+    }
+    return ids;
+}
+
+// The first rendering Entertainment service of each device, in list order.
+QHash<QString, const HueResource*> renderingServices(const QList<HueResource>& resources)
+{
+    QHash<QString, const HueResource*> services;
+    for (const HueResource& resource : resources) {
+        if (isRenderingService(resource) && resource.owner && !services.contains(resource.owner->rid))
+            services.insert(resource.owner->rid, &resource);
+    }
+    return services;
+}
+
 QCollator lampCollator(const QLocale& locale, Qt::CaseSensitivity sensitivity)
 {
     // The C locale compares code units and ignores numeric mode, so Lamp 10 would come before Lamp 2.
@@ -249,34 +303,25 @@ QList<HueResource> HueInventory::areas() const
 QSet<QString> HueInventory::lightIDs(const HueChannel& channel) const
 {
     // Set membership does not depend on the lamps' order, so the lamps need no sorting here.
-    QSet<QString> ids;
-    for (const HueChannelMember& member : channel.members) {
-        const QString& rid = member.service.rid;
-        const auto found = std::find_if(resources.cbegin(), resources.cend(),
-                                        [&](const HueResource& resource) { return resource.id == rid; });
-        if (found != resources.cend() && isLight(*found)) {
-            ids.insert(rid);
-            continue;
-        }
-        const QString device = found != resources.cend() && found->owner ? found->owner->rid : rid;
-        for (const HueResource& resource : resources) {
-            if (isLight(resource) && resource.owner && resource.owner->rid == device)
-                ids.insert(resource.id);
-        }
-    }
-    return ids;
+    return channelLights(LampIndex(resources), channel);
 }
 
 QSet<QString> HueInventory::lightIDs(const QString& areaID) const
 {
-    const QList<HueResource> sortedAreas = areas();
-    const auto area = std::find_if(sortedAreas.cbegin(), sortedAreas.cend(),
-                                   [&](const HueResource& resource) { return resource.id == areaID; });
+    // The first area with this id in name order, as areas() lists them.
+    const HueResource* area = nullptr;
+    for (const HueResource& resource : resources) {
+        if (isArea(resource) && resource.id == areaID &&
+            (!area || codePointLess(resource.name().normalized(QString::NormalizationForm_C),
+                                    area->name().normalized(QString::NormalizationForm_C))))
+            area = &resource;
+    }
     QSet<QString> ids;
-    if (area == sortedAreas.cend() || !area->channels)
+    if (!area || !area->channels)
         return ids;
+    const LampIndex index(resources);
     for (const HueChannel& channel : *area->channels)
-        ids.unite(lightIDs(channel));
+        ids.unite(channelLights(index, channel));
     return ids;
 }
 
@@ -302,31 +347,41 @@ QList<HueEntertainmentArea::Member> HueInventory::entertainmentServices(const Hu
                                                                         const QLocale& locale) const
 {
     const QSet<QString> lampIDs = lightIDs(roomOrZone);
-    QList<const HueResource*> services;
-    for (const HueResource& resource : resources) {
-        if (isRenderingService(resource))
-            services.append(&resource);
-    }
+    const QHash<QString, const HueResource*> services = renderingServices(resources);
     QList<HueEntertainmentArea::Member> members;
     for (const HueResource& lamp : lights(locale)) {
         if (!lampIDs.contains(lamp.id) || !lamp.owner)
             continue;
-        const auto service = std::find_if(services.cbegin(), services.cend(), [&](const HueResource* candidate) {
-            return candidate->owner && candidate->owner->rid == lamp.owner->rid;
-        });
-        if (service != services.cend())
-            members.append({(*service)->id, lamp.id, lamp.gradient.has_value()});
+        if (const HueResource* service = services.value(lamp.owner->rid))
+            members.append({service->id, lamp.id, lamp.gradient.has_value()});
     }
     return members;
 }
 
 QList<HueResource> HueInventory::entertainmentRooms() const
 {
-    // Whether a room offers a member does not depend on the lamps' order, so no locale is needed.
+    // A room offers a member when one of its children is a lamp, or the device of a lamp, whose id
+    // belongs to a lamp with a rendering service on its device (lamps may share ids).
+    const QHash<QString, const HueResource*> services = renderingServices(resources);
+    QSet<QString> offeringIDs;
+    for (const HueResource& resource : resources) {
+        if (isLight(resource) && resource.owner && services.contains(resource.owner->rid))
+            offeringIDs.insert(resource.id);
+    }
+    // A room's child names a lamp by its owner too; a lamp without one matches an empty child.
+    QSet<QString> offeringOwners;
+    for (const HueResource& resource : resources) {
+        if (isLight(resource) && offeringIDs.contains(resource.id))
+            offeringOwners.insert(resource.owner ? resource.owner->rid : QString());
+    }
     QList<HueResource> offering;
-    const QLocale anyLocale = QLocale::c();
     for (const HueResource& room : rooms()) {
-        if (!entertainmentServices(room, anyLocale).isEmpty())
+        if (!room.children)
+            continue;
+        const bool offers = std::any_of(room.children->cbegin(), room.children->cend(), [&](const HueRef& child) {
+            return offeringIDs.contains(child.rid) || offeringOwners.contains(child.rid);
+        });
+        if (offers)
             offering.append(room);
     }
     return offering;

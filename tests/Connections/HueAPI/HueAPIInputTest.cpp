@@ -125,6 +125,9 @@ TEST(ResourceID, mustBeShapedLikeABridgeID)
     EXPECT_EQ(HueAPI::resourcePath(QStringLiteral("light"), areaID).value(), "/clip/v2/resource/light/" + areaID);
     EXPECT_EQ(text(HueAPI::resourcePath(QStringLiteral("light"), QStringLiteral("../x")).error()),
               "The Hue resource id \"../x\" isn't valid.");
+    // A refused id may come from a reply: it is shown with its control and direction characters blanked.
+    EXPECT_EQ(text(HueAPI::resourcePath(QStringLiteral("light"), QStringLiteral("a\nb\x1b[2J\u202Ec")).error()),
+              "The Hue resource id \"a b [2J c\" isn't valid.");
 }
 
 // An id from the preferences, the recovery file or a reply that is not shaped like one never reaches

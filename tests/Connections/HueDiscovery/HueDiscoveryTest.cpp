@@ -119,6 +119,34 @@ TEST_F(HueDiscoveryTest, EarlierBridgesStayListedAndCountedWhilePendingResolvesA
     EXPECT_EQ(discovery->bridges().first().name, QStringLiteral("Hue Bridge A"));
 }
 
+// A network announcing service after service cannot grow the list: a full list makes way only for a
+// Bridge of the current search, in place of the oldest one of an earlier search.
+TEST_F(HueDiscoveryTest, AFullListMakesWayOnlyForBridgesOfTheCurrentSearch)
+{
+    const auto bridge = [](int i) {
+        const QByteArray id = "bridgeid=001788fffe00" + QByteArray::number(i, 16).rightJustified(4, '0');
+        const QByteArray address = "192.168.1." + QByteArray::number(i % 250 + 1);
+        return service("Hue Bridge", {address.constData()}, {{id.constData()}});
+    };
+    discovery->search();
+    find(service("Earlier", {"192.168.2.1"}, {{"bridgeid=001788fffe23bfc2"}}));
+    clock.advance(10);
+
+    discovery->search();
+    for (int i = 0; i < 3 * int(HueDiscovery::maximumBridges); ++i)
+        find(bridge(i));
+    ASSERT_EQ(discovery->bridges().size(), HueDiscovery::maximumBridges);
+    // The earlier Bridge made way for the first of this search; then the list was full.
+    for (qsizetype i = 0; i < discovery->bridges().size(); ++i)
+        EXPECT_EQ(discovery->bridges()[i].host, bridge(int(i)).addresses.first().toString()) << "place " << i;
+
+    // A Bridge already listed is still updated in place.
+    Resolved moved = bridge(3);
+    moved.addresses = {QHostAddress(QStringLiteral("192.168.3.3"))};
+    find(moved);
+    EXPECT_EQ(discovery->bridges()[3].host, QStringLiteral("192.168.3.3"));
+}
+
 TEST_F(HueDiscoveryTest, UnavailableMessageStaysUntilTheNextSearch)
 {
     discovery->search();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,33 @@ TEST_F(HueStreamerTest, OnFailureMayDestroyTheStreamer)
 }
 
 // --- A stream that breaks is reported once ---
+
+// A sender forging the Bridge's address and port floods the stream with junk records: the event loop
+// keeps turning, so the 25 Hz sends go on.
+TEST_F(HueStreamerTest, AFloodOfJunkDatagramsDoesNotHoldTheSends)
+{
+    ASSERT_TRUE(server.listen());
+    HueStreamer streamer(clock);
+    connectTo(streamer, server.port());
+    server.startFlood(20.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.floodSent() > 1000; }, waitMs));
+    ASSERT_TRUE(server.flooding());
+
+    const Channels channels{{1, RGB::warm}};
+    QTimer frames;
+    frames.setInterval(40);
+    QObject::connect(&frames, &QTimer::timeout, [&] { streamer.send(areaID, channels); });
+    frames.start();
+    const bool kept = QTest::qWaitFor([&] { return streamer.sentFrames() >= 25; }, waitMs);
+    const bool floodStillRunning = server.flooding();
+    frames.stop();
+    server.stopFlood();
+
+    EXPECT_TRUE(kept) << streamer.sentFrames() << " frames sent";
+    EXPECT_TRUE(floodStillRunning) << "the frames went out only once the flood was over";
+    EXPECT_TRUE(streamer.connected());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+}
 
 TEST_F(HueStreamerTest, APeerCloseEndsTheStreamOnce)
 {

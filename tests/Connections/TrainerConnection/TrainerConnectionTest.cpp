@@ -161,6 +161,44 @@ TEST_F(TrainerConnectionTest, DevicesAreListedStrongestFirstWithTheirFirstName)
     EXPECT_THAT(listed(), ElementsAre("NEO 2T -50", "KICKR -70", "Assioma -95"));
 }
 
+// A device rotating its address, or a crowd of them, must not grow the list for good: a full list
+// keeps the strongest signals, and the player's bike, heard nearest, stays listed and can be picked.
+TEST_F(TrainerConnectionTest, AFullListKeepsTheStrongestSignals)
+{
+    FakeBleCentral::Peripheral own = FakeTrainers::powerTrainer(kickr, "KICKR");
+    own.rssi = -40;
+    scripted = {own};
+    QStringList crowd;
+    for (int i = 0; i < 3 * int(TrainerConnection::maximumDevices); ++i) {
+        const QString address = QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 16, QChar('0')).toUpper();
+        FakeBleCentral::Peripheral rotating = FakeTrainers::powerTrainer(address, "Rotating");
+        rotating.rssi = -100 + (i % 50);
+        scripted.append(rotating);
+        crowd.append(address);
+    }
+    scanAndHear(QStringList{kickr} + crowd);
+
+    ASSERT_EQ(link.devices().size(), TrainerConnection::maximumDevices);
+    EXPECT_EQ(link.devices().first().name, "KICKR");
+    std::vector<qint64> heard;
+    for (int i = 0; i < crowd.size(); ++i)
+        heard.push_back(-100 + (i % 50));
+    std::sort(heard.begin(), heard.end(), std::greater<>());
+    // After the bike: the strongest of the crowd, strongest first.
+    for (qsizetype i = 1; i < link.devices().size(); ++i)
+        EXPECT_EQ(link.devices()[i].rssi, heard[size_t(i - 1)]) << "place " << i;
+
+    // A device pushed off the list can no longer be picked; the bike can.
+    const QString weakest = crowd.first();
+    central->takeCalls();
+    link.connect(weakest);
+    settle();
+    EXPECT_TRUE(central->calls().filter(weakest).isEmpty()) << central->calls().join(" | ").toStdString();
+    link.connect(kickr);
+    settle();
+    EXPECT_TRUE(link.connectedName().has_value() || link.connecting()) << link.status().toStdString();
+}
+
 TEST_F(TrainerConnectionTest, AdvertisedNamesAreMadeFitToShow)
 {
     scripted.append(FakeTrainers::powerTrainer(kickr, QStringLiteral("\u202EKICKR\n\x07 ") + QString(200, 'x')));
@@ -409,6 +447,27 @@ TEST_F(TrainerConnectionTest, IndoorBikeDataCarriesCadence)
     settle();
     EXPECT_EQ(link.watts(), 200);
     EXPECT_EQ(link.cadence(), 90);
+}
+
+// QML reads the optional states as texts that may be empty and "has" flags beside values.
+TEST_F(TrainerConnectionTest, OptionalStatesAreReadableAsProperties)
+{
+    EXPECT_EQ(link.property("connectedName").toString(), "");
+    EXPECT_EQ(link.property("savedName").toString(), "");
+    EXPECT_FALSE(link.property("hasCadence").toBool());
+
+    FakeBleCentral::Peripheral p = FakeTrainers::powerTrainer(kickr, "KICKR");
+    p.services = {FakeTrainers::fitnessMachine()};
+    connectTrainer(p);
+    central->notify(kickr, TrainerConnection::bike, QByteArray::fromHex("4400e803b400c800"));
+    settle();
+    EXPECT_EQ(link.property("connectedName").toString(), "KICKR");
+    EXPECT_EQ(link.property("savedName").toString(), *link.savedName());
+    EXPECT_TRUE(link.property("hasCadence").toBool());
+    EXPECT_EQ(link.property("cadence").toDouble(), 90);
+    EXPECT_FALSE(link.property("hasInterval").toBool());
+    EXPECT_EQ(link.property("firmware").toString(), link.firmware().value_or(QString()));
+    EXPECT_EQ(link.property("roadFeelIssue").toString(), "");
 }
 
 // ---------------------------------------------------------------- loss and reconnection
