@@ -45,6 +45,7 @@ bool writeColour(char* out, const RGB& colour)
     // keeps the signed narrowing from saturating.
     const __m128i swapped = _mm_or_si128(_mm_slli_epi32(steps, 8), _mm_srli_epi32(steps, 8));
     const __m128i narrowed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(swapped, 16), 16), _mm_setzero_si128());
+    // The low six bytes, little-endian, are red, green and blue in wire order.
     const auto bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(narrowed));
     std::memcpy(out, &bytes, 6);
     return true;
