@@ -158,12 +158,19 @@ void SendTenChannelFrame(benchmark::State& state)
 
     // The peer reads nothing while the loop runs; loopback drops what overflows its buffer, which
     // costs the sender nothing.
-    const auto sendFrame = [&] { streamer.send(areaID, channels); };
+    // A frame the socket refuses costs less than one sent, so the share sent is reported beside the time.
+    double calls = 0;
+    const auto sendFrame = [&] {
+        ++calls;
+        streamer.send(areaID, channels);
+    };
     const auto sealAndSend = [&] { floor(); };
     FloorComparison::compare(state, sendFrame, sealAndSend, sendGoal);
 
     if (streamer.sentFrames() == 0)
         state.SkipWithError("no frame was sent");
+    else
+        state.counters["sent"] = static_cast<double>(streamer.sentFrames()) / calls;
 }
 
 BENCHMARK(SendTenChannelFrame)->Unit(benchmark::kMicrosecond);
