@@ -5,9 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "FloorComparison.h"
+
+#include <QFile>
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <map>
 
 namespace {
 
@@ -23,14 +27,14 @@ QJsonObject ref(const QString& rid, const char* rtype)
     return {{"rid", rid}, {"rtype", rtype}};
 }
 
-// A Bridge reply of 1,000 resources in the mix a large home gives: per group of ten, a device, two
+// A Bridge reply of `count` resources in the mix a large home gives: per group of ten, a device, two
 // lamps, its Entertainment service, its connectivity service, a grouped light, and either a room, a
 // zone, an Entertainment area or a resource type the reader does not know. The lamps carry the extra
 // keys a real Bridge sends, which the reader ignores.
-QByteArray thousandResources()
+QByteArray resources(int count)
 {
     QJsonArray data;
-    for (int group = 0; data.size() < 1000; ++group) {
+    for (int group = 0; data.size() < count; ++group) {
         const QString device = uuid(1, group);
         const QString lampA = uuid(2, group);
         const QString lampB = uuid(3, group);
@@ -130,54 +134,55 @@ QByteArray thousandResources()
             break;
         }
     }
-    while (data.size() > 1000)
+    while (data.size() > count)
         data.removeLast();
     return QJsonDocument(QJsonObject{{"errors", QJsonArray{}}, {"data", data}}).toJson(QJsonDocument::Compact);
 }
 
-const QByteArray& reply()
+// Made once per size and kept for the program's run, since building the larger ones takes a while.
+const QByteArray& reply(int count)
 {
-    static const QByteArray bytes = thousandResources();
-    return bytes;
+    static std::map<int, QByteArray> replies;
+    auto found = replies.find(count);
+    if (found == replies.end())
+        found = replies.emplace(count, resources(count)).first;
+    return found->second;
 }
 
-void parseOnly(benchmark::State& state)
+// Decoding against the floor of parsing the same bytes into a QJsonDocument and nothing more.
+void compareWithParse(benchmark::State& state, const QByteArray& bytes, qsizetype expectedElements)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(reply()));
-    state.SetBytesProcessed(state.iterations() * reply().size());
-}
-BENCHMARK(parseOnly)->Name("HueInventory/fromJsonOf1000Resources")->Unit(benchmark::kMicrosecond);
-
-void decode(benchmark::State& state)
-{
-    if (!HueInventory::decode(reply()).ok() || HueInventory::decode(reply())->inventory.resources.size() != 1000) {
-        state.SkipWithError("the benchmark's reply does not decode whole");
+    const auto decoded = HueInventory::decode(bytes);
+    // Every element read or skipped with its reason; the generated replies have none to skip.
+    if (!decoded.ok() || decoded->inventory.resources.size() + decoded->skipped.size() != expectedElements) {
+        state.SkipWithError("the reply does not decode whole");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(HueInventory::decode(reply()));
-    state.SetBytesProcessed(state.iterations() * reply().size());
+    const auto decode = [&] { benchmark::DoNotOptimize(HueInventory::decode(bytes)); };
+    const auto parse = [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); };
+    FloorComparison::compare(state, decode, parse);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(decode)->Name("HueInventory/decode1000Resources")->Unit(benchmark::kMicrosecond);
 
-// Both in turn on the same bytes; the counter is decode time over bare parse time (target: at most 3).
-void decodeOverParse(benchmark::State& state)
+void decodeResources(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration parsing{};
-    Clock::duration decoding{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(reply()));
-        const auto parsed = Clock::now();
-        benchmark::DoNotOptimize(HueInventory::decode(reply()));
-        const auto decoded = Clock::now();
-        parsing += parsed - start;
-        decoding += decoded - parsed;
-    }
-    state.counters["decode/fromJson"] = static_cast<double>(decoding.count()) / static_cast<double>(parsing.count());
+    const int count = static_cast<int>(state.range(0));
+    compareWithParse(state, reply(count), count);
 }
-BENCHMARK(decodeOverParse)->Name("HueInventory/decodeOverFromJson")->Unit(benchmark::kMicrosecond);
+BENCHMARK(decodeResources)->Name("HueInventory/decode")->ArgName("resources")->Arg(100)->Arg(1000)->Arg(10000);
+
+// The resource list of a real Bridge that the tests serve.
+void decodeBridgeFixture(benchmark::State& state)
+{
+    QFile file(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the fixture cannot be read");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto data = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("data")).toArray();
+    compareWithParse(state, bytes, data.size());
+}
+BENCHMARK(decodeBridgeFixture)->Name("HueInventory/decodeBridgeFixture");
 
 } // namespace

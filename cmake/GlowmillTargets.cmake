@@ -56,9 +56,10 @@ function(glowmill_add_test)
 endfunction()
 
 # glowmill_add_benchmark(NAME name SOURCES ... LIBRARIES ...)
+# One Google Benchmark program whose main ends with the floor table (bench/FloorTableReporter.h).
 function(glowmill_add_benchmark)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     glowmill_project_target(${ARG_NAME})
-    target_link_libraries(${ARG_NAME} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARG_LIBRARIES})
+    target_link_libraries(${ARG_NAME} PRIVATE BenchSupport ${ARG_LIBRARIES})
 endfunction()

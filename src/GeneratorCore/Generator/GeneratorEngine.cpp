@@ -22,10 +22,11 @@ void GeneratorEngine::reset()
     *this = GeneratorEngine();
 }
 
-void GeneratorEngine::step(double watts, double dt, const GeneratorSettings& settings, double flickerNoise)
+// One step with settings known to be valid.
+void GeneratorEngine::advance(double watts, double dt, const GeneratorSettings& settings, double flickerNoise)
 {
     // !(dt >= 0) also refuses NaN; -0.0 passes.
-    if (!settings.isValid() || !std::isfinite(watts) || !std::isfinite(dt) || !(dt >= 0) || finished())
+    if (!std::isfinite(watts) || !std::isfinite(dt) || !(dt >= 0) || finished())
         return;
 
     const double d = std::min(dt, maxTick);
@@ -96,6 +97,17 @@ void GeneratorEngine::step(double watts, double dt, const GeneratorSettings& set
     if (condition == GeneratorCondition::underpowered && !settings.gentleEffects)
         b *= 1 - n * settings.sputter;
     brightness = std::clamp(b, 0.0, 1.0);
+}
+
+void GeneratorEngine::step(double watts, double dt, const GeneratorSettings& settings, double flickerNoise)
+{
+    if (settings.isValid())
+        advance(watts, dt, settings, flickerNoise);
+}
+
+void GeneratorEngine::step(double watts, double dt, const ValidGeneratorSettings& settings, double flickerNoise)
+{
+    advance(watts, dt, settings.settings(), flickerNoise);
 }
 
 double GeneratorEngine::score() const

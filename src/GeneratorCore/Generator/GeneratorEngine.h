@@ -3,6 +3,7 @@
 #include "GeneratorCore/Generator/GeneratorCondition.h"
 #include "GeneratorCore/Generator/GeneratorSettings.h"
 #include "GeneratorCore/Generator/RattleLevel.h"
+#include "GeneratorCore/Generator/ValidGeneratorSettings.h"
 
 // The running game: advanced once per tick with the smoothed watts, it gives the lamp's brightness,
 // its condition, the round's timers and the score. A plain value; time enters only as a step's dt.
@@ -23,6 +24,8 @@ public:
     // negative or not finite, and once the game is finished. dt is capped at 0.25 s; flickerNoise is
     // clamped to 0...1 (NaN counts as 0).
     void step(double watts, double dt, const GeneratorSettings& settings, double flickerNoise);
+    // The same for settings checked when they were set: no validity test on the step itself.
+    void step(double watts, double dt, const ValidGeneratorSettings& settings, double flickerNoise);
 
     // Percent of the elapsed time spent inside the band; 0 before any time has passed.
     double score() const;
@@ -36,5 +39,7 @@ public:
     RattleLevel rattle() const;
 
 private:
+    void advance(double watts, double dt, const GeneratorSettings& settings, double flickerNoise);
+
     double streak = 0; // challenge: current unbroken seconds inside the band
 };

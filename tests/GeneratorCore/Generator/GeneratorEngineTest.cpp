@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -516,4 +519,66 @@ TEST(GeneratorEngine, BrightnessStaysWithinZeroAndOneForAnyFiniteInputs)
             }
         }
     }
+}
+
+// --- settings checked once -----------------------------------------------------------------------
+
+namespace {
+
+// Every field to the bit, so that a -0.0 or a different rounding shows.
+std::array<std::uint64_t, 7> bits(const GeneratorEngine& e)
+{
+    return {static_cast<std::uint64_t>(e.condition),    std::bit_cast<std::uint64_t>(e.brightness),
+            std::bit_cast<std::uint64_t>(e.elapsed),    std::bit_cast<std::uint64_t>(e.inRange),
+            std::bit_cast<std::uint64_t>(e.bestStreak), std::bit_cast<std::uint64_t>(e.overloadTime),
+            std::bit_cast<std::uint64_t>(e.blowTime)};
+}
+
+} // namespace
+
+TEST(GeneratorEngine, CheckedSettingsStepExactlyAsThePlainOnes)
+{
+    std::mt19937_64 random(18);
+    const auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    for (int sequence = 0; sequence < 200; ++sequence) {
+        GeneratorSettings settings;
+        settings.mode = random() % 2 ? GeneratorMode::free : GeneratorMode::challenge;
+        settings.gentleEffects = random() % 4 == 0;
+        settings.fullWatts = uniform(50, 400);
+        settings.lowerWatts = uniform(50, 200);
+        settings.upperWatts = settings.lowerWatts + uniform(1, 100);
+        settings.duration = uniform(0.5, 5);
+        settings.overloadGrace = uniform(0, 2);
+        settings.sputter = uniform(0, 1);
+        const ValidGeneratorSettings checked = *ValidGeneratorSettings::from(settings);
+
+        GeneratorEngine plain;
+        GeneratorEngine fast;
+        for (int i = 0; i < 400 && !plain.finished(); ++i) {
+            const double watts = uniform(-50, 2 * settings.upperWatts);
+            const double dt = random() % 20 == 0 ? uniform(-0.1, 0.5) : tick;
+            const double noise = uniform(-0.2, 1.2);
+            plain.step(watts, dt, settings, noise);
+            fast.step(watts, dt, checked, noise);
+            ASSERT_EQ(bits(fast), bits(plain)) << "sequence " << sequence << " step " << i;
+            ASSERT_EQ(fast.stress(settings), plain.stress(settings));
+        }
+    }
+}
+
+TEST(GeneratorEngine, InvalidSettingsHoldEveryPhase)
+{
+    GeneratorSettings settings = challenge();
+    GeneratorEngine engine;
+    ASSERT_GT(stepUntil(engine, GeneratorCondition::blowing, 300, settings), 0);
+    engine.step(0, tick, settings, 0);
+    const Snapshot blowing(engine);
+
+    settings.sputter = 1.5;
+    for (int i = 0; i < 100; ++i)
+        engine.step(300, tick, settings, 0.5);
+    EXPECT_EQ(Snapshot(engine), blowing);
+    EXPECT_EQ(ValidGeneratorSettings::from(settings), std::nullopt);
 }

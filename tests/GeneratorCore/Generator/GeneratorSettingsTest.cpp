@@ -1,4 +1,5 @@
 #include "GeneratorCore/Generator/GeneratorSettings.h"
+#include "GeneratorCore/Generator/ValidGeneratorSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,17 @@ TEST_P(GeneratorSettingsValidity, FollowsTheRule)
     GeneratorSettings settings;
     GetParam().change(settings);
     EXPECT_EQ(settings.isValid(), GetParam().valid);
+}
+
+TEST_P(GeneratorSettingsValidity, CheckedSettingsExistExactlyForValidOnes)
+{
+    GeneratorSettings settings;
+    GetParam().change(settings);
+    const std::optional<ValidGeneratorSettings> checked = ValidGeneratorSettings::from(settings);
+    ASSERT_EQ(checked.has_value(), GetParam().valid);
+    if (checked) {
+        EXPECT_EQ(checked->settings(), settings);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,8 +7,12 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,18 @@ TEST_P(HueStreamPacketRefused, GivesNoFrame)
     EXPECT_EQ(HueStreamPacket::encode(GetParam().areaID, 0, GetParam().channels), std::nullopt);
 }
 
+TEST_P(HueStreamPacketRefused, GivesNoHeaderOrNoFrameFromTheHeader)
+{
+    // A bad id is refused when the header is made; bad channels when a frame is made from it.
+    const auto header = HueStreamHeader::forArea(GetParam().areaID);
+    if (GetParam().areaID != areaID) {
+        EXPECT_EQ(header, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(header);
+    EXPECT_EQ(HueStreamPacket::encode(*header, 0, GetParam().channels), std::nullopt);
+}
+
 const std::vector<Channel> oneChannel{{3, RGB::warm}};
 
 const RefusedCase refusedCases[] = {
@@ -163,4 +179,124 @@ TEST(HueStreamPacket, EncodingAllocatesOnlyTheFrameAtItsFinalSize)
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 52 + 7 * 10);
     EXPECT_EQ(frame->capacity(), frame->size());
+}
+
+namespace {
+
+// The form the encoder used before its rounding was made cheaper: kept here as the reference.
+unsigned referenceComponent(double component)
+{
+    return component < 0 ? 0u : static_cast<unsigned>(std::round(std::min(component, 1.0) * 65535));
+}
+
+// Every step's centre and both of its halves, each with its nearest doubles on either side, the
+// values whose product with 65535 is a half exactly, and the extremes.
+std::vector<double> roundingProbes()
+{
+    std::vector<double> probes{0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::epsilon(),
+                               0.49999999999999994,
+                               0.49999999999999994 / 65535,
+                               0.5,
+                               std::nextafter(1.0, 0.0),
+                               1.0,
+                               std::nextafter(1.0, 2.0),
+                               2.0,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::lowest(),
+                               -1.0};
+    const auto withNeighbours = [&](double value) {
+        double below = value;
+        double above = value;
+        for (int i = 0; i < 3; ++i) {
+            below = std::nextafter(below, -1.0);
+            above = std::nextafter(above, 2.0);
+            probes.push_back(below);
+            probes.push_back(above);
+        }
+        probes.push_back(value);
+    };
+    for (int step = 0; step <= 65535; ++step) {
+        withNeighbours(step / 65535.0);
+        withNeighbours((step + 0.5) / 65535.0);
+    }
+    // Components whose scaled value is a half exactly, found next to the quotient.
+    for (int step = 0; step < 65535; step += 7) {
+        double c = std::nextafter((step + 0.5) / 65535.0, -1.0);
+        for (int i = 0; i < 3; ++i, c = std::nextafter(c, 2.0)) {
+            if (c * 65535 == step + 0.5)
+                probes.push_back(c);
+        }
+    }
+    std::mt19937_64 random(18);
+    std::uniform_real_distribution<double> unit(-0.1, 1.1);
+    for (int i = 0; i < 100000; ++i)
+        probes.push_back(unit(random));
+    return probes;
+}
+
+} // namespace
+
+TEST(HueStreamPacket, RoundingMatchesStdRoundOfTheScaledComponent)
+{
+    const std::vector<double> probes = roundingProbes();
+    const HueStreamHeader header = *HueStreamHeader::forArea(areaID);
+    std::size_t exactHalves = 0;
+    for (const double probe : probes) {
+        const double scaled = std::min(std::max(probe, 0.0), 1.0) * 65535;
+        if (scaled - std::floor(scaled) == 0.5)
+            ++exactHalves;
+    }
+    ASSERT_GT(exactHalves, 1000u) << "the probes must hold many exact halves";
+
+    // 255 components to a frame: 85 channels of three.
+    for (std::size_t first = 0; first < probes.size(); first += 255) {
+        std::vector<Channel> channels;
+        for (std::size_t i = first; i < std::min(first + 255, probes.size()); i += 3) {
+            const auto at = [&](std::size_t k) { return k < probes.size() ? probes[k] : 0.0; };
+            channels.push_back({static_cast<std::uint8_t>(channels.size()), {at(i), at(i + 1), at(i + 2)}});
+        }
+        const auto frame = HueStreamPacket::encode(header, 0, channels);
+        ASSERT_TRUE(frame);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            const RGB& colour = channels[c].second;
+            const double components[] = {colour.r, colour.g, colour.b};
+            for (int k = 0; k < 3; ++k) {
+                const auto at = static_cast<qsizetype>(52 + 7 * c + 1 + 2 * k);
+                const unsigned written =
+                    static_cast<unsigned char>(frame->at(at)) << 8 | static_cast<unsigned char>(frame->at(at + 1));
+                ASSERT_EQ(written, referenceComponent(components[k]))
+                    << std::setprecision(17) << "component " << components[k];
+            }
+        }
+    }
+}
+
+TEST(HueStreamPacket, HeaderHoldsTheAreaIdAsGivenAndAZeroSequence)
+{
+    const QString mixedCaseID = QStringLiteral("1A8D99cc-967b-44F2-9202-43f976c0fa6b");
+    const auto header = HueStreamHeader::forArea(mixedCaseID);
+    ASSERT_TRUE(header);
+    const QByteArray bytes(header->bytes().data(), HueStreamHeader::size);
+    EXPECT_EQ(
+        bytes.toHex(' '),
+        (QByteArray("HueStream") + QByteArray::fromHex("02 00 00 00 00 00 00") + mixedCaseID.toLatin1()).toHex(' '));
+}
+
+TEST(HueStreamPacket, FramesFromTheHeaderEqualFramesFromTheText)
+{
+    const std::vector<Channel> channels{{7, {0.1, 0.2, 0.3}}, {0, RGB::warm}, {255, {1.5, -2, 0.5}}};
+    for (const QString& id : {areaID, areaID.toUpper(), QStringLiteral("00000000-0000-0000-0000-000000000000")}) {
+        const auto header = HueStreamHeader::forArea(id);
+        ASSERT_TRUE(header) << id.toStdString();
+        for (int sequence : {0, 1, 200, 255}) {
+            const auto fromHeader = HueStreamPacket::encode(*header, sequence, channels);
+            ASSERT_TRUE(fromHeader);
+            EXPECT_EQ(fromHeader, HueStreamPacket::encode(id, sequence, channels));
+        }
+    }
 }
