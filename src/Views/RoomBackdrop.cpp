@@ -53,7 +53,8 @@ void RoomBackdrop::setBrightness(double brightness)
     if (b == m_target)
         return;
     const double t = now();
-    m_from = shownBrightness(t);
+    // The first level a backdrop shows is no change: it starts there.
+    m_from = m_paintedBrightness < 0 ? b : shownBrightness(t);
     m_target = b;
     m_changeAt = t;
     wake();
