@@ -32,6 +32,14 @@ Column {
 
     spacing: 6
 
+    FontMetrics {
+        id: numberMetrics
+        readonly property real cellWidth: Math.max(...("0123456789".split("").map((d) => advanceWidth(d))))
+        font.family: Theme.roundedFamily
+        font.pixelSize: 28
+        font.weight: Font.Black
+    }
+
     Accessible.role: Accessible.SpinBox
     Accessible.name: root.label
     Accessible.description: rules.accessibleValue
@@ -76,15 +84,27 @@ Column {
                 anchors.centerIn: parent
                 spacing: 2
 
-                Text {
+                // The face has proportional figures only: each character sits in a cell as wide as
+                // the widest digit, so that the reading does not jiggle as it counts.
+                Row {
                     id: number
                     objectName: "number"
-                    text: rules.reading
-                    color: "white"
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 28
-                    font.weight: Font.Black
-                    Accessible.ignored: true
+                    property string text: rules.reading
+                    baselineOffset: numberMetrics.ascent
+
+                    Repeater {
+                        model: number.text.split("")
+
+                        Text {
+                            required property string modelData
+                            width: numberMetrics.cellWidth
+                            horizontalAlignment: Text.AlignHCenter
+                            text: modelData
+                            color: "white"
+                            font: numberMetrics.font
+                            Accessible.ignored: true
+                        }
+                    }
                 }
 
                 Text {

@@ -79,6 +79,16 @@ Item {
             compare(nudger.Accessible.description, data.shown + " W")
         }
 
+        function test_digitsTakeEqualWidths() {
+            goal.watts = 111
+            waitForRendering(nudger)
+            const ones = number.implicitWidth
+            goal.watts = 588
+            waitForRendering(nudger)
+            verify(ones > 0)
+            compare(number.implicitWidth, ones)
+        }
+
         function test_stepsFromInfinityComeBackIntoRange() {
             goal.watts = Infinity
             verify(!plus.enabled)
