@@ -35,6 +35,9 @@ RoomBackdrop::RoomBackdrop(QQuickItem* parent) : QQuickItem(parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAcceptTouchEvents(false);
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, &RoomBackdrop::requestFrame);
 }
 
 RoomBackdrop::~RoomBackdrop()
@@ -135,13 +138,24 @@ void RoomBackdrop::wake()
 void RoomBackdrop::onFrameSwapped()
 {
     // Every frame: look at the flash's age and the glide again; once both are still, stop asking.
-    if (moving(now()))
-        update();
-    else
+    if (moving(now())) {
+        const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : minimumFrameMilliseconds;
+        if (since >= minimumFrameMilliseconds)
+            requestFrame();
+        else if (!m_pace.isActive())
+            m_pace.start(int(minimumFrameMilliseconds - since));
+    } else {
         disconnectDriver();
+    }
     // The frame that shows the still picture (flash gone, glide at its end) must still be drawn.
     if (!m_driver && (m_paintedBrightness != m_target || m_flashShown))
         update();
+}
+
+void RoomBackdrop::requestFrame()
+{
+    m_sinceFrame.start();
+    update();
 }
 
 void RoomBackdrop::connectDriver()
@@ -157,6 +171,8 @@ void RoomBackdrop::disconnectDriver()
     if (m_driver)
         disconnect(m_driver);
     m_driver = {};
+    m_pace.stop();
+    m_sinceFrame.invalidate();
 }
 
 void RoomBackdrop::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)

@@ -3,6 +3,7 @@
 
 #include "support/ManualClock.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -177,6 +178,22 @@ TEST_F(RoomBackdropTest, AsksForFramesDuringTheFlashAndNoneOnceItFaded)
     clock.advance(1.0);
     EXPECT_TRUE(staysStill()) << "frames still drawn 1 s after the blow-out";
     EXPECT_TRUE(room.hasPoof()); // the controller clears the blow-out, not the backdrop
+}
+
+TEST_F(RoomBackdropTest, AsksForAtMostSixtyFramesASecond)
+{
+    auto& room = show();
+    room.setPoofAt(clock.now());
+    room.setHasPoof(true);
+    QTest::qWait(100);
+    // A busy machine only draws fewer frames; the pace never lets it draw more.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int start = frames;
+    QTest::qWait(600);
+    const int drawn = frames - start;
+    EXPECT_LE(drawn, 60.0 * double(elapsed.elapsed()) / 1000.0 + 2);
+    EXPECT_GT(drawn, 0);
 }
 
 TEST_F(RoomBackdropTest, BuiltLongAfterTheBlowOutStartsStill)
