@@ -162,8 +162,8 @@ void RoomBackdrop::connectDriver()
 {
     if (m_driver || !window())
         return;
-    m_driver = connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped,
-                       Qt::QueuedConnection);
+    m_driver =
+        connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped, Qt::QueuedConnection);
 }
 
 void RoomBackdrop::disconnectDriver()
@@ -222,8 +222,8 @@ QSGNode* RoomBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
 QImage RoomBackdrop::paintRoom(double b, QSizeF size, double scale) const
 {
-    QImage picture(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale))),
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage picture(std::max(1, int(std::ceil(size.width() * scale))),
+                   std::max(1, int(std::ceil(size.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&picture);
     painter.scale(scale, scale);
     const QRectF all(QPointF(0, 0), size);

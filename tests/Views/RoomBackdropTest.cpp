@@ -29,7 +29,8 @@ protected:
     {
         window.resize(320, 240);
         window.setColor(Qt::magenta); // shows through wherever the backdrop fails to cover
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; }, Qt::DirectConnection);
     }
 
     RoomBackdrop& show(bool hasPoof = false, double poofAt = 0)
