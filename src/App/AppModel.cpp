@@ -649,7 +649,8 @@ void AppModel::tick()
     const double dt = t - m_lastTick;
     m_lastTick = t;
 
-    if (m_demo && t - m_lastDemoSample >= demoPacing) {
+    // Five 0.04 s ticks make 0.2 s even where the sum of their times rounds a hair below it.
+    if (m_demo && t - m_lastDemoSample >= demoPacing - 1e-9) {
         m_lastDemoSample = t;
         if (m_automaticDemo)
             setDemoWatts(std::max(0.0, 125 + 80 * std::sin(t / 6)));
