@@ -65,7 +65,7 @@ void BM_DemoTick(benchmark::State& state)
         .sleep = sleep,
         .motion = motion,
         .dataLocation = QString(),
-        .arguments = {QStringLiteral("--demo")},
+        .arguments = {QStringLiteral("glowmill"), QStringLiteral("--demo")},
         .demoLamps = QStringLiteral("10"),
     });
     model.setDemoWatts(150);

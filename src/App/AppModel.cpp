@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/LaunchArguments.h"
 #include "App/SessionStore.h"
 #include "GeneratorCore/Generator/GeneratorCondition.h"
 #include "GeneratorCore/Hue/LightSnapshot.h"
@@ -74,7 +75,8 @@ AppModel::~AppModel()
 
 void AppModel::startUp()
 {
-    const bool demoLaunch = m_arguments.contains(QStringLiteral("--demo"));
+    const LaunchArguments launch = LaunchArguments::scan(m_arguments);
+    const bool demoLaunch = launch.demo;
 
     if (const std::optional<QByteArray> stored = m_preferences.data(QStringLiteral("generatorSettings"))) {
         const GeneratorSettings::Read read = GeneratorSettings::fromJson(*stored);
@@ -130,24 +132,14 @@ void AppModel::startUp()
         reconnectHue();
     }
 
-    for (const QString& argument : std::as_const(m_arguments)) {
-        if (!argument.startsWith(QStringLiteral("--setup")))
-            continue;
+    if (launch.setup) {
         setScreen(Screen::setup);
-        if (const std::optional<SetupItem> item = setupItemFromText(QStringView(argument).mid(8)))
+        if (const std::optional<SetupItem> item = setupItemFromText(launch.setupItem.value_or(QString())))
             setSetupFocus(*item);
-        break;
     }
 
-    if (m_demo) {
-        const QString prefix = QStringLiteral("--demo-script=");
-        for (const QString& argument : std::as_const(m_arguments)) {
-            if (argument.startsWith(prefix)) {
-                runDemoScript(argument.mid(prefix.size()));
-                break;
-            }
-        }
-    }
+    if (m_demo && launch.demoScript)
+        runDemoScript(*launch.demoScript);
 
     refreshDerived();
 }

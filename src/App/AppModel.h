@@ -445,7 +445,7 @@ private:
     SleepNotifier& m_sleep;
     MotionPreference& m_motion;
     QString m_dataLocation;
-    QStringList m_arguments;
+    QStringList m_arguments; // the program first
     int m_demoLamps;
     HueInventory m_demoInventory;
     // Cancelled first thing in the destructor: every suspended task of the controller ends there.

@@ -55,6 +55,6 @@ struct AppServices {
     SleepNotifier& sleep;
     MotionPreference& motion;
     QString dataLocation;             // the user's data folder; the light-recovery record lives below it
-    QStringList arguments;            // the launch arguments, without the program's name
+    QStringList arguments;            // as QCoreApplication::arguments() gives them, the program first
     std::optional<QString> demoLamps; // the environment's "GLWM_DEMO_LAMPS", absent when unset
 };

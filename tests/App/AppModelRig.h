@@ -82,7 +82,7 @@ struct AppModelRig {
             .sleep = sleep,
             .motion = motion,
             .dataLocation = noDataLocation ? QString() : data.path(),
-            .arguments = arguments,
+            .arguments = QStringList{QStringLiteral("glowmill")} + arguments,
             .demoLamps = demoLamps,
         });
         return *model;
