@@ -47,6 +47,7 @@ struct AppModelRig {
     // What the saved-Bridge reconnect finds: no pairing unless set; `holdSavedLoad` keeps it running.
     std::optional<HueReconnector::Connection> savedConnection;
     bool holdSavedLoad = false;
+    std::uint16_t streamPort = HueStreamer::defaultPort;
     std::unique_ptr<AppModel> model;
 
     AppModel& launch(const QStringList& arguments = {})
@@ -64,6 +65,7 @@ struct AppModelRig {
             }
             co_return savedConnection;
         };
+        hue.streamPort = streamPort;
         model = std::make_unique<AppModel>(AppServices{
             .clock = clock,
             .preferences = preferences,

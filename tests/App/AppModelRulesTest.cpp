@@ -22,6 +22,11 @@ struct PreviewCase {
     double expected;
 };
 
+void PrintTo(const PreviewCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PreviewBrightness : public ::testing::TestWithParam<PreviewCase>, public AppModelRig {};
 
 TEST_P(PreviewBrightness, FollowsTheWattsOfTheChosenGame)

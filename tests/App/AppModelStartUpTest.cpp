@@ -14,6 +14,11 @@ struct SoundCase {
     bool expected;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SoundPreference : public ::testing::TestWithParam<SoundCase>, public AppModelRig {};
 
 TEST_P(SoundPreference, IsReadAsABooleanWithSoundOnByDefault)
@@ -37,6 +42,11 @@ struct SettingsCase {
     std::optional<QByteArray> stored;
     GeneratorSettings expected;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 GeneratorSettings custom()
 {
@@ -95,6 +105,11 @@ struct RecoveryCase {
     RecordFile file;
     bool demoLaunch;
 };
+
+void PrintTo(const RecoveryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RecoveryAtLaunch : public ::testing::TestWithParam<RecoveryCase>, public AppModelRig {};
 
@@ -172,6 +187,11 @@ struct ScreenCase {
     SetupItem focus;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FirstScreen : public ::testing::TestWithParam<ScreenCase>, public AppModelRig {};
 
 TEST_P(FirstScreen, FollowsTheSavedDevicesAndTheSetupArgument)
@@ -242,6 +262,11 @@ struct LampsCase {
     std::optional<QString> value;
     int lamps;
 };
+
+void PrintTo(const LampsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class DemoLamps : public ::testing::TestWithParam<LampsCase>, public AppModelRig {};
 
