@@ -166,6 +166,52 @@ TEST_F(AppModelRealSession, StartsStreamsLosesPowerAndPutsTheLampBack)
     EXPECT_EQ(m.error(), "Pedal first, then resume.") << "the cleanup leaves the banner as it was";
 }
 
+TEST_F(AppModelRealSession, StartWithoutADataFolderFailsBeforeTheBridgeStreams)
+{
+    noDataLocation = true;
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+    EXPECT_EQ(m.error(), "There is no folder for application data. Set HOME or XDG_DATA_HOME.");
+    EXPECT_FALSE(m.recovery());
+    EXPECT_EQ(bridge->requests("GET", "/auth/v1").size(), 1);
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty()) << "no lamp may change without a record";
+    EXPECT_FALSE(activity.held);
+    EXPECT_FALSE(QFile::exists("/Glowmill/recovery.json"));
+}
+
+TEST_F(AppModelRealSession, QuitGivesUpOnACleanupThatTakesTooLongAndKeepsTheRecord)
+{
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() == SessionPhase::countdown; }, 20000));
+    bridge->route("PUT", "/clip/v2/resource/light/*",
+                  FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
+
+    bool returned = false;
+    [](AppModel& model, bool& done) -> QCoro::Task<> {
+        co_await model.prepareToQuit();
+        done = true;
+    }(m, returned);
+    EXPECT_EQ(m.phase(), SessionPhase::stopping);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->heldCount() == 1; }, 20000));
+
+    // Nothing more comes from the sockets: virtual time alone runs the quit's polling.
+    const double quitAt = clock.now();
+    while (!returned && clock.now() < quitAt + 10)
+        run(0.05);
+    ASSERT_TRUE(returned);
+    EXPECT_GE(clock.now() - quitAt, AppModel::quitPollLimit);
+    EXPECT_LT(clock.now() - quitAt, AppModel::quitPollLimit + 0.5);
+    EXPECT_EQ(m.phase(), SessionPhase::stopping);
+    EXPECT_TRUE(QFile::exists(recoveryPath())) << "the next launch offers the restore";
+    EXPECT_FALSE(m.streamer().connected());
+}
+
 TEST_F(AppModelRealSession, StartWithoutABridgeClientFailsBeforeAnyRequest)
 {
     savedConnection.reset();
