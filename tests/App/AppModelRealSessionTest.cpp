@@ -3,6 +3,7 @@
 #include "support/FakeHueBridge.h"
 #include "support/TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,18 @@ protected:
         return R"({"errors":[],"data":[{"id":")" + areaID
                + R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")"
                + QByteArray(FakeHueBridge::applicationID).toUpper() + R"(","rtype":"auth_v1"},"channels":[]}]})";
+    }
+
+    // A request still in flight resumes from the event loop once its client is gone, and still uses the
+    // clock then: let it, while this fixture's clock lives.
+    void TearDown() override
+    {
+        model.reset();
+        savedConnection.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     // The fixture's resources with its area streamed by this application.
