@@ -460,7 +460,7 @@ QCoro::Task<Result<void>> FeedUpdater::fetch(QUrl url, qint64 limit, double tota
         break;
     }
     if (raw->error() != QNetworkReply::NoError)
-        co_return AppError::platform(raw->errorString(), raw->error());
+        co_return AppError::platform(QStringLiteral("The update couldn't be fetched: ") + raw->errorString(), raw->error());
     if (status != 200)
         co_return AppError::message(QStringLiteral("The update server answered with HTTP %1.").arg(status));
     // What arrived with the end of the reply.
