@@ -124,7 +124,6 @@ FeedUpdater::FeedUpdater(Setup setup, UpdaterDelegate& delegate, QObject* parent
 {
     m_network->setProxy(QNetworkProxy::NoProxy);
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setCookieJar(nullptr);
     if (!m_configuration)
         m_status = unavailableText;
 }
