@@ -154,7 +154,7 @@ TEST_F(FeedUpdaterTest, refusesAFeedHostUnderAnotherRootBeforeAsking)
                                             QStringLiteral("IP:127.0.0.1")));
     auto feed = updater();
     checkNow(*feed);
-    EXPECT_FALSE(feed->status().isEmpty());
+    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: "))) << feed->status().toStdString();
     EXPECT_EQ(server->bytesReceived(), 0);
     EXPECT_TRUE(delegate.postponed.empty());
 }
@@ -165,7 +165,7 @@ TEST_F(FeedUpdaterTest, refusesAFeedHostWhoseCertificateNamesAnotherHost)
                                             QStringLiteral("DNS:updates.test")));
     auto feed = updater();
     checkNow(*feed);
-    EXPECT_FALSE(feed->status().isEmpty());
+    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: "))) << feed->status().toStdString();
     EXPECT_EQ(server->bytesReceived(), 0);
 }
 
