@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -619,6 +620,90 @@ TEST_F(BridgeSession, ADemoSessionHoldsTheActivityToo)
     EXPECT_FALSE(activity.held);
     EXPECT_EQ(activity.reasons, QStringList{"Keep the generator's light stream running during a session"});
     EXPECT_TRUE(bridge->requests().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A whole program killed mid-session and launched again: the record it left puts every lamp back.
+class CrashRecovery : public BridgeSession {
+protected:
+    // Runs the driver and waits, pumping this process's fake Bridge and DTLS peer, for a line that
+    // starts with `expected`; gives the line's rest.
+    std::optional<QString> waitForLine(QProcess& driver, const QString& expected)
+    {
+        std::optional<QString> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                dtls->processPending();
+                while (driver.canReadLine()) {
+                    const QString line = QString::fromUtf8(driver.readLine()).chopped(1);
+                    lines.append(line);
+                    if (line.startsWith(expected))
+                        found = line.mid(expected.size()).trimmed();
+                }
+                return found.has_value() || driver.state() == QProcess::NotRunning;
+            },
+            60000);
+        return found;
+    }
+
+    void launchDriver(QProcess& driver, const QString& mode)
+    {
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(QStringLiteral(GLOWMILL_SESSION_DRIVER),
+                     {mode, data.path(), QString::number(bridge->port()), QString::number(dtls->port()), rootFile});
+        ASSERT_TRUE(driver.waitForStarted(20000));
+    }
+
+    QString rootFile;
+    QStringList lines;
+};
+
+TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
+{
+    home = threeLamps();
+    home.serve(*bridge);
+    rootFile = data.path() + QStringLiteral("/root.pem");
+    {
+        QFile pem(rootFile);
+        ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+        pem.write(certificates->root.toPem());
+    }
+
+    QProcess first;
+    launchDriver(first, QStringLiteral("start"));
+    ASSERT_TRUE(waitForLine(first, QStringLiteral("streaming"))) << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dtls->processPending();
+            return dtls->frames().size() >= 5;
+        },
+        20000));
+    first.kill(); // SIGKILL: no cleanup of any kind
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
+
+    EXPECT_EQ(home.status, "active") << "the Bridge still streams for the dead program";
+    EXPECT_TRUE(home.lampWrites.isEmpty());
+    const SessionStore::Loaded left = SessionStore::load(recoveryPath());
+    ASSERT_TRUE(left.record);
+    ASSERT_EQ(left.record->lights.size(), 3);
+
+    QProcess second;
+    launchDriver(second, QStringLiteral("recover"));
+    EXPECT_EQ(waitForLine(second, QStringLiteral("pending")), "Restore your lights first");
+    EXPECT_EQ(waitForLine(second, QStringLiteral("restored")), "") << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(second.waitForFinished(20000));
+
+    EXPECT_EQ(home.areaActions, (QList<QByteArray>{"start", "stop"}));
+    ASSERT_EQ(home.lampWrites.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(home.lampWrites[i].lampID, left.record->lights[i].id.toUtf8());
+        EXPECT_EQ(home.lampWrites[i].body, left.record->lights[i].restoration());
+    }
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
 }
 
 } // namespace
