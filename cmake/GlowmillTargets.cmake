@@ -3,10 +3,15 @@ function(glowmill_project_target target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...])
-# One gtest executable; each of its tests becomes a CTest test, listed when CTest runs.
+# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [GUI])
+# One gtest executable; each of its tests becomes a CTest test, listed when CTest runs. GUI gives it
+# a QGuiApplication in place of the QCoreApplication, for tests that draw.
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NAME" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    if(ARG_GUI)
+        # Linked as an object of the executable, so that the support library's main is never taken.
+        list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+    endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     glowmill_project_target(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE TestSupport ${ARG_LIBRARIES})
