@@ -16,7 +16,6 @@ class AppModel;
 class Preferences;
 class QQmlApplicationEngine;
 
-
 // The application: the state the windows share, the windows themselves (the main window, "about",
 // "quick-start" and Settings, all made from Main.qml) and the quit gate. Given the controller, it
 // makes the information state, the Quick Start preference and the delegate once, for its whole life.

@@ -35,41 +35,77 @@ void startDemoRound(ShellRig& rig)
 }
 
 const MenuCase menuCases[] = {
-    {"NothingPluggedIn", {}, [](ShellRig&) {}, SessionPhase::idle,
-     {"Start", false}, {"Pause", false}, {"Stop & restore lights", false}, {"Stop & lights on", false},
-     {"Plug It In\u2026", true}, {"Try Demo", true}},
-    {"DemoReady", {"--demo"}, [](ShellRig&) {}, SessionPhase::idle,
-     {"Start", true}, {"Pause", false}, {"Stop & restore lights", false}, {"Stop & lights on", false},
-     {"Plug It In\u2026", true}, {"Leave Demo", true}},
-    {"Countdown", {"--demo"}, startDemoRound, SessionPhase::countdown,
-     {"Start", false}, {"Pause", true}, {"Stop & restore lights", true}, {"Stop & lights on", true},
-     {"Plug It In\u2026", false}, {"Leave Demo", false}},
-    {"Running", {"--demo"},
+    {"NothingPluggedIn",
+     {},
+     [](ShellRig&) {},
+     SessionPhase::idle,
+     {"Start", false},
+     {"Pause", false},
+     {"Stop & restore lights", false},
+     {"Stop & lights on", false},
+     {"Plug It In\u2026", true},
+     {"Try Demo", true}},
+    {"DemoReady",
+     {"--demo"},
+     [](ShellRig&) {},
+     SessionPhase::idle,
+     {"Start", true},
+     {"Pause", false},
+     {"Stop & restore lights", false},
+     {"Stop & lights on", false},
+     {"Plug It In\u2026", true},
+     {"Leave Demo", true}},
+    {"Countdown",
+     {"--demo"},
+     startDemoRound,
+     SessionPhase::countdown,
+     {"Start", false},
+     {"Pause", true},
+     {"Stop & restore lights", true},
+     {"Stop & lights on", true},
+     {"Plug It In\u2026", false},
+     {"Leave Demo", false}},
+    {"Running",
+     {"--demo"},
      [](ShellRig& rig) {
          startDemoRound(rig);
          rig.run(AppModel::countdownSeconds + 0.5);
      },
      SessionPhase::running,
-     {"Start", false}, {"Pause", true}, {"Stop & restore lights", true}, {"Stop & lights on", true},
-     {"Plug It In\u2026", false}, {"Leave Demo", false}},
-    {"PausedReadsResume", {"--demo"},
+     {"Start", false},
+     {"Pause", true},
+     {"Stop & restore lights", true},
+     {"Stop & lights on", true},
+     {"Plug It In\u2026", false},
+     {"Leave Demo", false}},
+    {"PausedReadsResume",
+     {"--demo"},
      [](ShellRig& rig) {
          startDemoRound(rig);
          rig.run(AppModel::countdownSeconds + 0.5);
          rig.model->pause();
      },
      SessionPhase::paused,
-     {"Start", false}, {"Resume", true}, {"Stop & restore lights", true}, {"Stop & lights on", true},
-     {"Plug It In\u2026", false}, {"Leave Demo", false}},
-    {"ResultKeepsPauseDisabled", {"--demo"},
+     {"Start", false},
+     {"Resume", true},
+     {"Stop & restore lights", true},
+     {"Stop & lights on", true},
+     {"Plug It In\u2026", false},
+     {"Leave Demo", false}},
+    {"ResultKeepsPauseDisabled",
+     {"--demo"},
      [](ShellRig& rig) {
          rig.model->setModeText(QStringLiteral("challenge"));
          startDemoRound(rig);
          ASSERT_TRUE(rig.runUntil([&] { return rig.model->phase() == SessionPhase::result; }, 600));
      },
      SessionPhase::result,
-     {"Start", false}, {"Pause", false}, {"Stop & restore lights", true}, {"Stop & lights on", true},
-     {"Plug It In\u2026", false}, {"Leave Demo", false}},
+     {"Start", false},
+     {"Pause", false},
+     {"Stop & restore lights", true},
+     {"Stop & lights on", true},
+     {"Plug It In\u2026", false},
+     {"Leave Demo", false}},
 };
 
 class GeneratorMenu : public ::testing::TestWithParam<MenuCase>, public ShellRig {};
@@ -84,8 +120,8 @@ TEST_P(GeneratorMenu, FollowsTheController)
     QCoreApplication::processEvents();
 
     const std::pair<const char*, Shown> expected[] = {
-        {"start", c.start},         {"pause", c.pause},       {"stopRestore", c.stopRestore},
-        {"stopLightsOn", c.stopLightsOn}, {"plugItIn", c.plugItIn}, {"demo", c.demo},
+        {"start", c.start},       {"pause", c.pause}, {"stopRestore", c.stopRestore}, {"stopLightsOn", c.stopLightsOn},
+        {"plugItIn", c.plugItIn}, {"demo", c.demo},
     };
     for (const auto& [name, shown] : expected) {
         QObject* action = command(name);
@@ -125,8 +161,8 @@ TEST_F(GeneratorKeys, MenuShowsTheTextOfTheKeysThatTriggerIt)
     const std::pair<const char*, QString> shown[] = {
         {"startItem", QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText)},
         {"pauseItem", QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText)},
-        {"stopRestoreItem", QKeySequence(Qt::CTRL | Qt::Key_Escape).toString(QKeySequence::NativeText) + ", "
-                                + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText)},
+        {"stopRestoreItem", QKeySequence(Qt::CTRL | Qt::Key_Escape).toString(QKeySequence::NativeText) + ", " +
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText)},
         {"stopLightsOnItem", QKeySequence(Qt::CTRL | Qt::Key_Period).toString(QKeySequence::NativeText)},
         {"plugItInItem", QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText)},
         {"demoItem", QString()},
@@ -137,7 +173,8 @@ TEST_F(GeneratorKeys, MenuShowsTheTextOfTheKeysThatTriggerIt)
         EXPECT_EQ(item->property("shortcutText").toString(), text) << name;
     }
     EXPECT_EQ(menuItem("startItem")->property("shortcutText").toString(), QStringLiteral("Ctrl+Return"));
-    EXPECT_EQ(menuItem("stopRestoreItem")->property("shortcutText").toString(), QStringLiteral("Ctrl+Esc, Ctrl+Shift+S"));
+    EXPECT_EQ(menuItem("stopRestoreItem")->property("shortcutText").toString(),
+              QStringLiteral("Ctrl+Esc, Ctrl+Shift+S"));
 }
 
 TEST_F(GeneratorKeys, EachKeyRunsItsCommand)

@@ -34,7 +34,8 @@ QImage readFramebuffer(const QString& path)
         const auto* row = reinterpret_cast<const uchar*>(bytes.constData() + start + qsizetype(stride) * y);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
         for (quint32 x = 0; x < width; ++x)
-            out[x] = 0xff000000u | (littleEndian ? qFromLittleEndian<quint32>(row + 4 * x) : qFromBigEndian<quint32>(row + 4 * x));
+            out[x] = 0xff000000u |
+                     (littleEndian ? qFromLittleEndian<quint32>(row + 4 * x) : qFromBigEndian<quint32>(row + 4 * x));
     }
     return image;
 }
@@ -99,8 +100,8 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
     // The main window sits at the top left with no window manager: its dark room fills it.
     const QColor night = QColor::fromRgbF(0.055f, 0.047f, 0.043f);
     const QColor inside = screen.pixelColor(1000, 700);
-    EXPECT_LE(std::abs(inside.red() - night.red()) + std::abs(inside.green() - night.green())
-                  + std::abs(inside.blue() - night.blue()),
+    EXPECT_LE(std::abs(inside.red() - night.red()) + std::abs(inside.green() - night.green()) +
+                  std::abs(inside.blue() - night.blue()),
               6)
         << inside.name().toStdString();
 

@@ -1,5 +1,5 @@
-#include "ShellRig.h"
 #include "Platform/TerminationSignals.h"
+#include "ShellRig.h"
 #include "support/DtlsTestServer.h"
 #include "support/FakeHueBridge.h"
 #include "support/TestCertificates.h"
@@ -55,12 +55,14 @@ protected:
         ASSERT_TRUE(certificates);
         bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
         bridge->routeTypicalBridge();
-        bridge->route("PUT", areaPath, FakeHueBridge::Answer::json(R"({"data":[{"rid":")" + areaID + R"("}],"errors":[]})"));
+        bridge->route("PUT", areaPath,
+                      FakeHueBridge::Answer::json(R"({"data":[{"rid":")" + areaID + R"("}],"errors":[]})"));
         bridge->route("GET", areaPath,
-                      FakeHueBridge::Answer::json(R"({"errors":[],"data":[{"id":")" + areaID
-                                                  + R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")"
-                                                  + QByteArray(FakeHueBridge::applicationID).toUpper()
-                                                  + R"(","rtype":"auth_v1"},"channels":[]}]})"));
+                      FakeHueBridge::Answer::json(
+                          R"({"errors":[],"data":[{"id":")" + areaID +
+                          R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")" +
+                          QByteArray(FakeHueBridge::applicationID).toUpper() +
+                          R"(","rtype":"auth_v1"},"channels":[]}]})"));
         bridge->route("PUT", "/clip/v2/resource/light/*",
                       FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
         dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
@@ -71,14 +73,15 @@ protected:
         const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
                                      QString::fromLatin1(FakeHueBridge::applicationKey),
                                      QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client = HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
+        auto client =
+            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
         ASSERT_TRUE(client.ok());
         QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         const auto decoded = HueInventory::decode(fixture.readAll());
         ASSERT_TRUE(decoded.ok());
-        savedConnection = HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()),
-                                                     decoded->inventory};
+        savedConnection =
+            HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory};
         preferences.setBoolean(QStringLiteral("hideQuickStartOnLaunch"), true);
         open();
         connectTrainer();
