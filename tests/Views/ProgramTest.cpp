@@ -117,4 +117,31 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
     EXPECT_FALSE(output.contains("qrc:/qt-project.org/imports/Glowmill/")) << "QML warnings:\n" << output.toStdString();
 }
 
+// Without a display, both the program and the run command say so in one line and fail, before
+// anything is built or drawn.
+TEST(Program, WithoutADisplaySaysSoInOneLine)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+
+    const QStringList commands[] = {
+        {QStringLiteral(GLOWMILL_PROGRAM), QStringLiteral("--demo")},
+        {QStringLiteral(GLOWMILL_SOURCE_DIR "/scripts/play"), QStringLiteral("--demo")},
+    };
+    for (const QStringList& command : commands) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(command.first(), command.mid(1));
+        ASSERT_TRUE(process.waitForFinished(60000)) << command.first().toStdString();
+        const QByteArray error = process.readAllStandardError();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << command.first().toStdString();
+        EXPECT_NE(process.exitCode(), 0) << command.first().toStdString();
+        EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
+        EXPECT_TRUE(error.contains("no display")) << error.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << command.first().toStdString();
+    }
+}
+
 } // namespace

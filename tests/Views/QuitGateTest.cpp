@@ -33,10 +33,11 @@ TEST(QuitGate, RequestsAfterTheWaitBeganChangeNothing)
     rig.model->start();
     ASSERT_EQ(rig.model->phase(), SessionPhase::countdown);
 
-    rig.app->quit();
-    rig.app->quit();
+    // Quit's key starts the wait; the Quit command itself, while it runs, changes nothing.
+    QTest::keyClick(rig.mainWindow(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(rig.app->delegate().finishingQuit());
     EXPECT_TRUE(rig.model->quitting());
+    QMetaObject::invokeMethod(rig.menuItem("quitItem"), "triggered");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !terminated.isEmpty(); }, 20000));
     rig.app->quit();
     QCoreApplication::processEvents();
