@@ -1,3 +1,4 @@
+#include "RealSessionShell.h"
 #include "ShellRig.h"
 #include "Views/MenuShortcuts.h"
 
@@ -228,5 +229,44 @@ TEST_F(GeneratorKeys, StartKeyDoesNothingWhileTheControllerRefuses)
     press(Qt::Key_P);
     EXPECT_EQ(model->phase(), SessionPhase::idle);
 }
+
+// Each stop key on a real session: the lamps get their own state back, or are switched on.
+struct StopKeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool lightsOn;
+};
+
+void PrintTo(const StopKeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StopKeys : public RealSessionShell, public ::testing::WithParamInterface<StopKeyCase> {};
+
+TEST_P(StopKeys, PutTheLampsBackOrSwitchThemOn)
+{
+    const StopKeyCase& c = GetParam();
+    ASSERT_TRUE(model->recovery());
+    const RecoveryRecord record = *model->recovery();
+    ASSERT_EQ(record.lights.size(), 1);
+
+    QTest::keyClick(mainWindow(), c.key, c.modifiers);
+    EXPECT_EQ(model->phase(), SessionPhase::stopping);
+    ASSERT_TRUE(settle([&] { return model->phase() == SessionPhase::idle; }));
+
+    const QList<QJsonObject> writes = lampWrites();
+    ASSERT_EQ(writes.size(), 1);
+    const QJsonObject switchedOn{{"on", QJsonObject{{"on", true}}}, {"dimming", QJsonObject{{"brightness", 70}}}};
+    EXPECT_EQ(writes[0], c.lightsOn ? switchedOn : record.lights[0].restoration());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StopKeys,
+    ::testing::Values(StopKeyCase{"CtrlEscapeRestores", Qt::Key_Escape, Qt::ControlModifier, false},
+                      StopKeyCase{"CtrlShiftSRestores", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, false},
+                      StopKeyCase{"CtrlPeriodSwitchesOn", Qt::Key_Period, Qt::ControlModifier, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,17 +1,11 @@
 #include "Platform/TerminationSignals.h"
-#include "ShellRig.h"
-#include "support/DtlsTestServer.h"
-#include "support/FakeHueBridge.h"
-#include "support/TestCertificates.h"
+#include "RealSessionShell.h"
 
 #include <QSignalSpy>
 
 #include <csignal>
 
 namespace {
-
-const QByteArray areaID = "1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6"; // the fixture's one area
-const QByteArray areaPath = "/clip/v2/resource/entertainment_configuration/" + areaID;
 
 TEST(QuitGate, RequestBeforeTheMainWindowShowedEndsAtOnce)
 {
@@ -45,68 +39,16 @@ TEST(QuitGate, RequestsAfterTheWaitBeganChangeNothing)
     EXPECT_EQ(rig.model->phase(), SessionPhase::idle);
 }
 
-// A real session against a fake Bridge on loopback whose lamp restores never answer, so the quit waits
-// on the controller's own limits, on virtual time.
-class SlowQuit : public ::testing::Test, public ShellRig {
+// Lamp restores that never answer: the quit waits on the controller's own limits, on virtual time.
+class SlowQuit : public RealSessionShell {
 protected:
+    SlowQuit() : RealSessionShell(true) {}
+
     void SetUp() override
     {
         TerminationSignals::block();
-        certificates = TestCertificates::make();
-        ASSERT_TRUE(certificates);
-        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
-        bridge->routeTypicalBridge();
-        bridge->route("PUT", areaPath,
-                      FakeHueBridge::Answer::json(R"({"data":[{"rid":")" + areaID + R"("}],"errors":[]})"));
-        bridge->route("GET", areaPath,
-                      FakeHueBridge::Answer::json(
-                          R"({"errors":[],"data":[{"id":")" + areaID +
-                          R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")" +
-                          QByteArray(FakeHueBridge::applicationID).toUpper() +
-                          R"(","rtype":"auth_v1"},"channels":[]}]})"));
-        bridge->route("PUT", "/clip/v2/resource/light/*",
-                      FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
-        dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
-                                                QByteArray::fromHex(FakeHueBridge::clientKey));
-        ASSERT_TRUE(dtls->listen());
-        streamPort = dtls->port();
-
-        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
-                                     QString::fromLatin1(FakeHueBridge::applicationKey),
-                                     QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client =
-            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
-        ASSERT_TRUE(client.ok());
-        QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        const auto decoded = HueInventory::decode(fixture.readAll());
-        ASSERT_TRUE(decoded.ok());
-        savedConnection =
-            HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory};
-        preferences.setBoolean(QStringLiteral("hideQuickStartOnLaunch"), true);
-        open();
-        connectTrainer();
-        pedal(150);
-        model->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == SessionPhase::countdown; }, 20000))
-            << model->errorText().toStdString();
+        RealSessionShell::SetUp();
     }
-
-    // The abandoned restore still waits on its request: the Bridge goes, and its answer arrives while
-    // the clock and the client's other parts are still here.
-    void TearDown() override
-    {
-        engine.reset();
-        app.reset();
-        model.reset();
-        savedConnection.reset();
-        bridge.reset();
-        QTest::qWait(200);
-    }
-
-    std::unique_ptr<TestCertificates> certificates;
-    std::unique_ptr<FakeHueBridge> bridge;
-    std::unique_ptr<DtlsTestServer> dtls;
 };
 
 TEST_F(SlowQuit, LastWindowQuitAndSigtermTogetherWaitOnceForTheLampsThenEndOnce)
