@@ -117,19 +117,29 @@ TEST_F(DesktopProcessActivityTest, ReleasesWhatArrivesAfterTheEnd)
     startLogind();
     DesktopProcessActivity activity(m_session.connection(), m_system.connection());
 
-    // Both answers are still on their way when end() and the next begin() come.
+    const auto inhibitCallsAre = [&](int count) {
+        return QTest::qWaitFor(
+            [&] {
+                return inhibitCalls(m_session, portal, portalPath) == count &&
+                       inhibitCalls(m_system, logind, QStringLiteral("/org/freedesktop/login1")) == count;
+            },
+            20000);
+    };
+
+    // The answers are still on their way when end() comes.
+    activity.begin(reason);
+    activity.end();
+    ASSERT_TRUE(inhibitCallsAre(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idleBlocks() == 0 && portalInhibitions(m_session).isEmpty(); }, 20000));
+
+    // Only the answers to the latest begin() are kept.
     activity.begin(reason);
     activity.end();
     activity.begin(reason);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return inhibitCalls(m_session, portal, portalPath) == 2 &&
-                   inhibitCalls(m_system, logind, QStringLiteral("/org/freedesktop/login1")) == 2;
-        },
-        20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return idleBlocks() == 1 && portalInhibitions(m_session).size() == 1; }, 20000))
-        << "the first answers are released, the second kept";
+    ASSERT_TRUE(inhibitCallsAre(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idleBlocks() == 1 && portalInhibitions(m_session).size() == 1; }, 20000));
     ASSERT_TRUE(m_session.roundTrip(portal));
+    ASSERT_TRUE(m_system.roundTrip(logind));
     EXPECT_EQ(portalInhibitions(m_session).size(), 1);
     EXPECT_EQ(idleBlocks(), 1);
 
