@@ -5,11 +5,17 @@
 #include "support/FakeSpeechEngine.h"
 #include "support/PrivateBus.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -96,12 +102,26 @@ TEST_F(AnnouncerTest, IgnoresStatusChangesFromAnyoneButTheLauncher)
     EXPECT_FALSE(screenReader.running());
 }
 
-TEST(QtSpeechEngineTest, AnEngineThatIsNotInstalledStaysSilentWithoutFailing)
+// Real Qt TextToSpeech with nothing to speak through: silent, and nothing fails or hangs.
+TEST(QtSpeechEngineTest, StaysSilentWithoutAnEngineOrWithoutSpeechDispatcher)
 {
-    QtSpeechEngine speech(QStringLiteral("glowmill-no-such-engine"));
-    speech.say(QStringLiteral("Go! You are the generator."));
-    speech.say(QStringLiteral("3"));
-    speech.say(QString());
+    QTemporaryDir dir;
+    // speech-dispatcher's client library: a socket nobody listens on, and no daemon started for it.
+    qputenv("SPEECHD_ADDRESS", "unix_socket:" + QFile::encodeName(dir.filePath(QStringLiteral("speechd.sock"))));
+    qputenv("SPEECHD_CMD", "/bin/false");
+    for (const QString& engine : {QStringLiteral("glowmill-no-such-engine"), QStringLiteral("speechd")}) {
+        SCOPED_TRACE(engine.toStdString());
+#if defined(__SANITIZE_ADDRESS__)
+        // speech-dispatcher's client library leaks the error text of each failed connection, inside
+        // glib where the leak checker's stack cannot reach to name it.
+        __lsan::ScopedDisabler libspeechdLeaks;
+#endif
+        QtSpeechEngine speech(engine);
+        speech.say(QStringLiteral("Go! You are the generator."));
+        QTest::qWait(50);
+        speech.say(QStringLiteral("3"));
+        speech.say(QString());
+    }
 }
 
 } // namespace
