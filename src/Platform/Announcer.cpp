@@ -4,11 +4,8 @@
 #include "Platform/SpeechEngine.h"
 
 Announcer::Announcer(const ScreenReader& screenReader, SpeechEngine& speech, QObject* parent)
-    : QObject(parent)
-    , m_screenReader(screenReader)
-    , m_speech(speech)
-{
-}
+    : QObject(parent), m_screenReader(screenReader), m_speech(speech)
+{}
 
 void Announcer::announce(const QString& message)
 {

@@ -21,16 +21,15 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 } // namespace
 
 AtSpiScreenReader::AtSpiScreenReader(QDBusConnection sessionBus, QObject* parent)
-    : ScreenReader(parent)
-    , m_sessionBus(std::move(sessionBus))
+    : ScreenReader(parent), m_sessionBus(std::move(sessionBus))
 {
     if (!m_sessionBus.isConnected()) {
         qCInfo(screenReaderLog) << "no session bus: no screen reader is followed";
         return;
     }
     // No service name: QtDBus would look its owner up with a blocking call. The slot checks the sender.
-    if (!m_sessionBus.connect(QString(), launcherPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
-                              this, SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
+    if (!m_sessionBus.connect(QString(), launcherPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                              SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
         qCWarning(screenReaderLog) << "cannot listen for the screen reader's state:"
                                    << m_sessionBus.lastError().message();
     m_launcher = new BusNameOwner(m_sessionBus, launcherService, this);

@@ -5,8 +5,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
-BusNameOwner::BusNameOwner(QDBusConnection connection, const QString& name, QObject* parent)
-    : QObject(parent)
+BusNameOwner::BusNameOwner(QDBusConnection connection, const QString& name, QObject* parent) : QObject(parent)
 {
     if (!connection.isConnected())
         return;
@@ -17,9 +16,9 @@ BusNameOwner::BusNameOwner(QDBusConnection connection, const QString& name, QObj
                 setOwner(newOwner);
             });
 
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << name;
     auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(ask), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {

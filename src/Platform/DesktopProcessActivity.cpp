@@ -24,13 +24,9 @@ constexpr uint inhibitIdle = 8;
 
 } // namespace
 
-DesktopProcessActivity::DesktopProcessActivity(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                               QObject* parent)
-    : QObject(parent)
-    , m_sessionBus(std::move(sessionBus))
-    , m_systemBus(std::move(systemBus))
-{
-}
+DesktopProcessActivity::DesktopProcessActivity(QDBusConnection sessionBus, QDBusConnection systemBus, QObject* parent)
+    : QObject(parent), m_sessionBus(std::move(sessionBus)), m_systemBus(std::move(systemBus))
+{}
 
 DesktopProcessActivity::~DesktopProcessActivity()
 {
@@ -67,9 +63,8 @@ void DesktopProcessActivity::requestPortal(int generation, const QString& reason
         qCInfo(activityLog) << "no session bus: the desktop is not asked to stay awake";
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                       QStringLiteral("org.freedesktop.portal.Inhibit"),
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
     call << QString() << (inhibitIdle | inhibitSuspend) << QVariantMap{{QStringLiteral("reason"), reason}};
     auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
@@ -98,9 +93,9 @@ void DesktopProcessActivity::requestLogind(int generation, const QString& reason
         qCInfo(activityLog) << "no system bus: logind is not asked to hold off idle";
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(logindService, QStringLiteral("/org/freedesktop/login1"),
-                                                       QStringLiteral("org.freedesktop.login1.Manager"),
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(logindService, QStringLiteral("/org/freedesktop/login1"),
+                                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << QStringLiteral("Glowmill") << reason << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher,

@@ -18,8 +18,7 @@ const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager"
 } // namespace
 
 LogindSleepNotifier::LogindSleepNotifier(QDBusConnection systemBus, QObject* parent)
-    : SleepNotifier(parent)
-    , m_systemBus(std::move(systemBus))
+    : SleepNotifier(parent), m_systemBus(std::move(systemBus))
 {
     if (!m_systemBus.isConnected()) {
         qCInfo(sleepLog) << "no system bus: sleep is not announced";
@@ -62,23 +61,25 @@ void LogindSleepNotifier::takeDelay()
     if (m_delayPending || m_delayLock.isValid() || m_sleeping)
         return;
     m_delayPending = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(logindService, logindPath, managerInterface,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(logindService, logindPath, managerInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Glowmill")
          << QStringLiteral("Pause the game before the computer sleeps") << QStringLiteral("delay");
     auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation = m_logindGeneration](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (generation != m_logindGeneration)
-            return;
-        m_delayPending = false;
-        const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-        if (reply.isError()) {
-            qCInfo(sleepLog) << "logind did not take a sleep delay:" << reply.error().name() << reply.error().message();
-            return;
-        }
-        // Asked before the computer began to go to sleep: holding it now would only delay the sleep.
-        if (!m_sleeping)
-            m_delayLock = reply.value();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = m_logindGeneration](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (generation != m_logindGeneration)
+                    return;
+                m_delayPending = false;
+                const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
+                if (reply.isError()) {
+                    qCInfo(sleepLog) << "logind did not take a sleep delay:" << reply.error().name()
+                                     << reply.error().message();
+                    return;
+                }
+                // Asked before the computer began to go to sleep: holding it now would only delay the sleep.
+                if (!m_sleeping)
+                    m_delayLock = reply.value();
+            });
 }

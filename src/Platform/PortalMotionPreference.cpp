@@ -29,8 +29,7 @@ QVariant unwrap(QVariant value)
 } // namespace
 
 PortalMotionPreference::PortalMotionPreference(QDBusConnection sessionBus, QObject* parent)
-    : MotionPreference(parent)
-    , m_sessionBus(std::move(sessionBus))
+    : MotionPreference(parent), m_sessionBus(std::move(sessionBus))
 {
     if (!m_sessionBus.isConnected()) {
         qCInfo(motionLog) << "no session bus: motion is allowed";

@@ -5,10 +5,7 @@
 
 Q_LOGGING_CATEGORY(speechLog, "com.tallowby.glowmill.desktop")
 
-QtSpeechEngine::QtSpeechEngine(QString engine)
-    : m_engine(std::move(engine))
-{
-}
+QtSpeechEngine::QtSpeechEngine(QString engine) : m_engine(std::move(engine)) {}
 
 QtSpeechEngine::~QtSpeechEngine() = default;
 

@@ -40,8 +40,9 @@ protected:
 
     bool setScreenReader(bool enabled)
     {
-        return m_session.mock(launcher, launcherPath, QStringLiteral("UpdateProperties"),
-                              {status, QVariantMap{{QStringLiteral("ScreenReaderEnabled"), enabled}}})
+        return m_session
+                   .mock(launcher, launcherPath, QStringLiteral("UpdateProperties"),
+                         {status, QVariantMap{{QStringLiteral("ScreenReaderEnabled"), enabled}}})
                    .type() == QDBusMessage::ReplyMessage;
     }
 
@@ -94,10 +95,10 @@ TEST_F(AnnouncerTest, IgnoresStatusChangesFromAnyoneButTheLauncher)
     AtSpiScreenReader screenReader(m_session.connection());
     ASSERT_TRUE(m_session.roundTrip(launcher));
 
-    ASSERT_TRUE(m_session.emitSignal(QStringLiteral("org.example.Stranger"), launcherPath,
-                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                     QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as"),
-                                     {status, QVariantMap{{QStringLiteral("ScreenReaderEnabled"), true}}, QStringList{}}));
+    ASSERT_TRUE(m_session.emitSignal(
+        QStringLiteral("org.example.Stranger"), launcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as"),
+        {status, QVariantMap{{QStringLiteral("ScreenReaderEnabled"), true}}, QStringList{}}));
     ASSERT_TRUE(m_session.roundTrip(QStringLiteral("org.example.Stranger")));
     EXPECT_FALSE(screenReader.running());
 }

@@ -69,8 +69,15 @@ protected:
                 GTEST_SKIP() << "no private bus: " << reason->toStdString();
     }
 
-    void startPortal() { ASSERT_TRUE(m_session.startTemplate(portal, QStringLiteral("desktop_portal.py"))) << m_session.error().toStdString(); }
-    void startLogind() { ASSERT_TRUE(m_system.startTemplate(logind, QStringLiteral("logind"))) << m_system.error().toStdString(); }
+    void startPortal()
+    {
+        ASSERT_TRUE(m_session.startTemplate(portal, QStringLiteral("desktop_portal.py")))
+            << m_session.error().toStdString();
+    }
+    void startLogind()
+    {
+        ASSERT_TRUE(m_system.startTemplate(logind, QStringLiteral("logind"))) << m_system.error().toStdString();
+    }
 
     int idleBlocks()
     {

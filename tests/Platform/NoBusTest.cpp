@@ -19,8 +19,8 @@ TEST(NoBusTest, EveryServiceIsAbsentAndNothingFails)
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("glowmill-no-bus");
-    const QDBusConnection none = QDBusConnection::connectToBus(
-        QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus-here")), name);
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus-here")), name);
     ASSERT_FALSE(none.isConnected());
 
     DesktopProcessActivity activity(none, none);

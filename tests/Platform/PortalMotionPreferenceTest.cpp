@@ -37,8 +37,9 @@ protected:
 
     bool setSetting(const QString& group, const QString& key, const QVariant& value)
     {
-        return m_session.mock(portal, portalPath, QStringLiteral("SetSetting"),
-                              {group, key, QVariant::fromValue(QDBusVariant(value))})
+        return m_session
+                   .mock(portal, portalPath, QStringLiteral("SetSetting"),
+                         {group, key, QVariant::fromValue(QDBusVariant(value))})
                    .type() == QDBusMessage::ReplyMessage;
     }
 
@@ -71,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, PortalMotionPreferenceStartTest,
     ::testing::Values(StartCase{"animationsOffReduceMotion", portalWith({{animations, false}}), true},
                       StartCase{"animationsOnAllowMotion", portalWith({{animations, true}}), false},
-                      StartCase{"aPortalWithoutTheKeyAllowsMotion", portalWith({{QStringLiteral("gtk-theme"), QStringLiteral("Adwaita")}}), false},
-                      StartCase{"aValueThatIsNotABooleanAllowsMotion", portalWith({{animations, QStringLiteral("false")}}), false}),
+                      StartCase{"aPortalWithoutTheKeyAllowsMotion",
+                                portalWith({{QStringLiteral("gtk-theme"), QStringLiteral("Adwaita")}}), false},
+                      StartCase{"aValueThatIsNotABooleanAllowsMotion",
+                                portalWith({{animations, QStringLiteral("false")}}), false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST_F(PortalMotionPreferenceTest, FollowsSettingChangedOfThatKeyOnly)
@@ -118,8 +121,8 @@ TEST_F(PortalMotionPreferenceTest, IgnoresSettingChangedFromAnyoneButThePortal)
     ASSERT_TRUE(m_session.roundTrip(portal));
 
     ASSERT_TRUE(m_session.emitSignal(QStringLiteral("org.example.Stranger"), portalPath,
-                                     QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"),
-                                     QStringLiteral("ssv"),
+                                     QStringLiteral("org.freedesktop.portal.Settings"),
+                                     QStringLiteral("SettingChanged"), QStringLiteral("ssv"),
                                      {interfaceGroup, animations, QVariant::fromValue(QDBusVariant(false))}));
     ASSERT_TRUE(m_session.roundTrip(QStringLiteral("org.example.Stranger")));
     EXPECT_FALSE(motion.reduceMotion());

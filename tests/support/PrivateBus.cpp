@@ -32,10 +32,9 @@ void endProcess(QProcess& process)
 } // namespace
 
 PrivateBus::PrivateBus()
-    : m_connectionName(QStringLiteral("glowmill-private-bus-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                                     QLatin1Char('0')))
-{
-}
+    : m_connectionName(QStringLiteral("glowmill-private-bus-%1")
+                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')))
+{}
 
 PrivateBus::~PrivateBus()
 {
@@ -188,14 +187,14 @@ QDBusMessage PrivateBus::mock(const QString& service, const QString& path, const
     return call(service, path, QStringLiteral("org.freedesktop.DBus.Mock"), method, arguments);
 }
 
-bool PrivateBus::emitSignal(const QString& service, const QString& path, const QString& interface,
-                            const QString& name, const QString& signature, const QVariantList& arguments)
+bool PrivateBus::emitSignal(const QString& service, const QString& path, const QString& interface, const QString& name,
+                            const QString& signature, const QVariantList& arguments)
 {
     QVariantList wrapped;
     for (const QVariant& argument : arguments)
         wrapped.append(QVariant::fromValue(QDBusVariant(argument)));
-    const QDBusMessage reply = mock(service, path, QStringLiteral("EmitSignal"),
-                                    {interface, name, signature, QVariant::fromValue(wrapped)});
+    const QDBusMessage reply =
+        mock(service, path, QStringLiteral("EmitSignal"), {interface, name, signature, QVariant::fromValue(wrapped)});
     if (reply.type() != QDBusMessage::ReplyMessage) {
         m_error = reply.errorMessage();
         return false;
@@ -206,9 +205,8 @@ bool PrivateBus::emitSignal(const QString& service, const QString& path, const Q
 bool PrivateBus::roundTrip(const QString& service)
 {
     // Asked asynchronously, so that what arrived before the answer is dispatched first, in order.
-    QDBusMessage ping = QDBusMessage::createMethodCall(service, QStringLiteral("/"),
-                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                       QStringLiteral("Ping"));
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     QDBusPendingCallWatcher watcher(connection().asyncCall(ping));
     bool answered = false;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
