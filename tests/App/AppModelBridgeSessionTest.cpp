@@ -412,10 +412,12 @@ TEST_P(AreaTakenAway, PausesTheSessionAtTheNextCheck)
     GetParam().change(home);
     const qsizetype checks = areaGets().size();
     const double changedAt = clock.now();
-    while (areaGets().size() == checks && clock.now() < changedAt + 10)
+    // Virtual time runs on while a check is on the wire, so the checks are counted, not timed: every
+    // lookup the Bridge answers after the change sees it, and the first of them must pause the session.
+    while (m.phase() == SessionPhase::running && clock.now() < changedAt + 60)
         ride(AppModel::tickInterval);
-    EXPECT_LE(clock.now() - changedAt, AppModel::healthCheckSpacing + 2 * AppModel::tickInterval);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() == SessionPhase::paused; }, 20000));
+    ASSERT_EQ(m.phase(), SessionPhase::paused);
+    EXPECT_EQ(areaGets().size(), checks + 1);
     EXPECT_EQ(m.error(), "Hue stopped or reassigned this area. Stop and start again.");
     EXPECT_EQ(m.statusNote(), "Light connection lost");
     EXPECT_FALSE(m.streamer().connected());
