@@ -69,7 +69,6 @@ Column {
             font.family: Theme.roundedFamily
             font.pixelSize: 54
             font.weight: Font.Black
-            font.features: { "tnum": 1 }
         }
         Text {
             anchors.baseline: wattsValue.baseline
@@ -169,6 +168,7 @@ Column {
         detail: "Give the pedals a few turns."
     }
     SymbolImage {
+        id: waves
         objectName: "radioWaves"
         visible: root.shown === SetupRules.BikeState.Searching && foundRows.count === 0
         anchors.horizontalCenter: parent.horizontalCenter
@@ -178,9 +178,9 @@ Column {
         color: Theme.amber
         readonly property bool animating: root.trainer.scanning && !root.reduceMotion
         SequentialAnimation on opacity {
-            running: parent.animating
+            running: waves.animating
             loops: Animation.Infinite
-            onRunningChanged: if (!running) parent.opacity = 1
+            onRunningChanged: if (!running) waves.opacity = 1
             NumberAnimation { from: 1; to: 0.35; duration: 500 }
             NumberAnimation { from: 0.35; to: 1; duration: 500 }
         }
@@ -201,7 +201,7 @@ Column {
                 symbol: "figure.indoor.cycle"
                 title: modelData.name
                 subtitle: SetupRules.distance(modelData.rssi)
-                action: "Plug in"
+                actionText: "Plug in"
                 onPerform: root.plugIn(modelData.id)
             }
         }

@@ -168,6 +168,7 @@ Column {
         detail: "On the same local network as this computer."
     }
     SymbolImage {
+        id: router
         objectName: "router"
         visible: root.shown === SetupRules.BridgeState.Discovery && foundBridges.count === 0
         anchors.horizontalCenter: parent.horizontalCenter
@@ -177,9 +178,9 @@ Column {
         color: Theme.amber
         readonly property bool animating: root.discovery.searching && !root.reduceMotion
         SequentialAnimation on scale {
-            running: parent.animating
+            running: router.animating
             loops: Animation.Infinite
-            onRunningChanged: if (!running) parent.scale = 1
+            onRunningChanged: if (!running) router.scale = 1
             NumberAnimation { from: 1; to: 1.12; duration: 500; easing.type: Easing.InOutSine }
             NumberAnimation { from: 1.12; to: 1; duration: 500; easing.type: Easing.InOutSine }
         }
@@ -199,7 +200,7 @@ Column {
                 symbol: "wifi.router.fill"
                 title: modelData.name
                 subtitle: modelData.host
-                action: "Pair"
+                actionText: "Pair"
                 enabled: !root.model.hueBusy
                 onPerform: root.model.pair(modelData.host, modelData.name, modelData.id)
             }

@@ -10,7 +10,7 @@ T.Button {
     property string symbol
     property string title
     property string subtitle
-    property string action
+    property string actionText
     property bool busy: false
 
     signal perform()
@@ -91,7 +91,7 @@ T.Button {
                 Text {
                     id: pill
                     anchors.centerIn: parent
-                    text: root.action.toUpperCase()
+                    text: root.actionText.toUpperCase()
                     color: Qt.rgba(0, 0, 0, 0.85)
                     font.family: Theme.roundedFamily
                     font.pixelSize: 13

@@ -1,6 +1,5 @@
 #include "Views/LampChoices.h"
 
-#include "App/AppModel.h"
 #include "Views/SetupRules.h"
 
 #include <QMetaObject>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/AppModel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -10,7 +12,6 @@
 
 #include <functional>
 
-class AppModel;
 
 // What the lamps panel lists, read from the controller's inventory as QML can take it: the
 // Entertainment areas, the rooms a new area can be made from, and the lamps of the chosen area.

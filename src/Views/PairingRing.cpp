@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QPen>
 
 #include <algorithm>
@@ -74,9 +75,9 @@ double PairingRing::now() const
     return m_clock ? m_clock->now() : m_systemClock.now();
 }
 
-void PairingRing::restartFrames()
+void PairingRing::restartFrames(QQuickWindow* shownIn)
 {
-    if (window() && isVisible())
+    if (shownIn && isVisible())
         m_frames.start();
     else
         m_frames.stop();
@@ -86,7 +87,7 @@ void PairingRing::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemVisibleHasChanged)
-        restartFrames();
+        restartFrames(change == ItemSceneChange ? value.window : window());
 }
 
 void PairingRing::paint(QPainter* painter)

@@ -60,7 +60,8 @@ protected:
 
 private:
     double now() const;
-    void restartFrames();
+    // Frames run while the item is visible in a window.
+    void restartFrames(QQuickWindow* shownIn);
     // Asks for a frame and takes the figure anew.
     void refresh();
 

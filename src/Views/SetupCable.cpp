@@ -4,6 +4,7 @@
 #include "Views/Theme.h"
 
 #include <QPainter>
+#include <QQuickWindow>
 #include <QPainterPath>
 #include <QPen>
 
@@ -28,7 +29,7 @@ void SetupCable::setLive(bool live)
         return;
     m_live = live;
     update();
-    restartFrames();
+    restartFrames(window());
     emit liveChanged();
 }
 
@@ -38,7 +39,7 @@ void SetupCable::setReduceMotion(bool reduceMotion)
         return;
     m_reduceMotion = reduceMotion;
     update();
-    restartFrames();
+    restartFrames(window());
     emit reduceMotionChanged();
 }
 
@@ -56,9 +57,9 @@ double SetupCable::now() const
     return m_clock ? m_clock->now() : m_systemClock.now();
 }
 
-void SetupCable::restartFrames()
+void SetupCable::restartFrames(QQuickWindow* shownIn)
 {
-    const bool wanted = m_live && !m_reduceMotion && window() && isVisible();
+    const bool wanted = m_live && !m_reduceMotion && shownIn && isVisible();
     if (wanted == m_frames.isActive())
         return;
     if (wanted)
@@ -72,7 +73,7 @@ void SetupCable::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemVisibleHasChanged)
-        restartFrames();
+        restartFrames(change == ItemSceneChange ? value.window : window());
 }
 
 void SetupCable::paint(QPainter* painter)

@@ -55,7 +55,8 @@ protected:
 
 private:
     double now() const;
-    void restartFrames();
+    // Frames run while the item is visible in a window.
+    void restartFrames(QQuickWindow* shownIn);
 
     SystemClock m_systemClock;
     QPointer<ViewClock> m_clock;

@@ -119,15 +119,22 @@ Item {
                 border.width: 1
                 clip: true
 
-                ScrollView {
+                Flickable {
                     id: scroller
                     anchors.fill: parent
-                    contentWidth: availableWidth
-                    ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    contentWidth: width
+                    contentHeight: content.height
+                    // Bounces only when there is something to scroll.
+                    boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {
+                        policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
 
                     Item {
-                        width: scroller.availableWidth
-                        implicitHeight: Math.max(scroller.availableHeight, panelLoader.implicitHeight + 48)
+                        id: content
+                        width: scroller.width
+                        // At least the frame's height, so that a short panel sits in its middle.
+                        height: Math.max(scroller.height, panelLoader.implicitHeight + 48)
 
                         Loader {
                             id: panelLoader
