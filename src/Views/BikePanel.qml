@@ -193,16 +193,18 @@ Column {
         Repeater {
             id: foundRows
             objectName: "foundTrainers"
-            model: root.trainer.devices.slice(0, SetupRules.foundTrainerRows)
+            // The strongest few, in the link's order.
+            model: Math.min(root.trainer.devices.length, SetupRules.foundTrainerRows)
 
             FoundRow {
-                required property var modelData
+                required property int index
+                readonly property var device: root.trainer.devices[index]
                 objectName: "trainerRow"
                 symbol: "figure.indoor.cycle"
-                title: modelData.name
-                subtitle: SetupRules.distance(modelData.rssi)
+                title: device.name
+                subtitle: SetupRules.distance(device.rssi)
                 actionText: "Plug in"
-                onPerform: root.plugIn(modelData.id)
+                onPerform: root.plugIn(device.id)
             }
         }
     }

@@ -11,6 +11,7 @@
 // singleton hands them to QML, where the panels bind the controller's values to them.
 class SetupRules : public QObject {
     Q_OBJECT
+    Q_PROPERTY(int foundTrainerRows READ readFoundTrainerRows CONSTANT)
     QML_ELEMENT
     QML_SINGLETON
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
@@ -69,6 +70,8 @@ public:
     static QString discoveryLine(const QString& hueMessage, const QString& discoveryMessage);
     // The watts as the bike panel shows them: truncated toward zero while the power is fresh, else "–".
     static QString wattsText(double watts, bool fresh);
+
+    int readFoundTrainerRows() const { return foundTrainerRows; }
 
     Q_INVOKABLE QVariantMap socket(bool ready, bool focused) const;
     Q_INVOKABLE bool firstCable(bool bikeReady) const { return firstCableLive(bikeReady); }

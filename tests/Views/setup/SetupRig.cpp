@@ -86,11 +86,11 @@ void SetupRig::bluetoothOn()
     m_central->deliver();
 }
 
-void SetupRig::advertise(const QString& address, const QString& name, int rssi)
+void SetupRig::advertise(const QString& address, const QString& name, int rssi, bool roadFeel)
 {
     if (!m_central)
         return;
-    m_central->addPeripheral(FakeTrainers::powerTrainer(address, name));
+    m_central->addPeripheral(roadFeel ? FakeTrainers::tacx(address, name) : FakeTrainers::powerTrainer(address, name));
     m_central->advertise(address, rssi);
     m_central->deliver();
 }

@@ -40,8 +40,9 @@ public:
     // Moves virtual time; the controller's timers fire and the central's events arrive on the way.
     Q_INVOKABLE void run(double seconds);
     Q_INVOKABLE void bluetoothOn();
-    // A power trainer that advertises with this signal strength.
-    Q_INVOKABLE void advertise(const QString& address, const QString& name, int rssi);
+    // A power trainer that advertises with this signal strength; with `roadFeel`, one that takes
+    // pedal-rattle commands.
+    Q_INVOKABLE void advertise(const QString& address, const QString& name, int rssi, bool roadFeel = false);
     Q_INVOKABLE void pedal(int watts);
     // Discovery finds a Bridge (only while it searches).
     Q_INVOKABLE void findBridge(const QString& name, const QString& host, const QString& bridgeID);

@@ -36,6 +36,12 @@ Item {
             loader.active = false
         }
 
+        // Clicks once the item's row has laid out its latest state.
+        function click(item) {
+            waitForItemPolished(item.parent)
+            mouseClick(item)
+        }
+
         function find(name) {
             const item = findChild(view, name)
             verify(item, name)
@@ -62,7 +68,7 @@ Item {
         function test_clickingASocketMovesTheFocusAndSwapsThePanel(data) {
             if (data.item === SetupItem.Bike)
                 rig.model.setupFocus = SetupItem.Lamps
-            mouseClick(find(data.socket))
+            click(find(data.socket))
             compare(rig.model.setupFocus, data.item)
             const title = findChild(find("panel").item, data.title)
             verify(title && title.visible, data.title)
@@ -112,14 +118,14 @@ Item {
             verify(rig.model.isReady(SetupItem.Lamps), "the saved selection comes back with the Bridge")
             compare(go.enabled, true)
             compare(find("secondCable").live, true)
-            mouseClick(go)
+            click(go)
             compare(rig.model.screen, AppScreen.Stage)
         }
 
         function test_theDemoMakesBikeAndBridgeReadyAndHidesItsButton() {
             const demo = find("demoButton")
             verify(demo.visible && demo.enabled)
-            mouseClick(demo)
+            click(demo)
             verify(rig.model.demo)
             compare(demo.visible, false)
             verify(find("bikeSocket").ready && find("bridgeSocket").ready && find("lampsSocket").ready)
@@ -157,7 +163,7 @@ Item {
             connectTrainer()
             compare(find("firstCable").live, true)
             compare(find("firstCable").flowing, false)
-            mouseClick(find("bridgeSocket"))
+            click(find("bridgeSocket"))
             compare(find("panel").opacity, 1, "the panel changes at once")
         }
     }
