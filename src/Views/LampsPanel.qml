@@ -146,6 +146,13 @@ Column {
             displayText: currentIndex >= 0 ? currentText : ""
             enabled: root.idle
             Accessible.name: "Entertainment area"
+            indicator: Text {
+                x: areaPicker.width - width - 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "▾"
+                color: areaPicker.palette.buttonText
+                font.pixelSize: 14
+            }
             onActivated: index => root.model.chooseArea(choices.areas[index].id)
         }
         ChunkyButtonStyle {
