@@ -66,6 +66,7 @@ AppModel::~AppModel()
     // end too, so that no task keeps a client (and the clock it uses) past the controller.
     m_lifetime.cancel();
     m_sessionTask.cancel();
+    m_healthTask.cancel();
     m_timer.reset();
     m_trainer->setOnReading({});
     m_trainer->setOnDisconnect({});
@@ -711,8 +712,10 @@ void AppModel::tick()
     case SessionPhase::result:
         if (m_sessionDemo)
             setFrames(m_frames + 1);
-        else
+        else {
             sendFrame();
+            launchHealthCheck(t);
+        }
         break;
     default:
         break;
@@ -1032,7 +1035,9 @@ QCoro::Task<> AppModel::startFailed(AppError failure)
     co_await cleanup(m_pendingLightsOn, true, m_sessionTask);
     if (lifetime.isCancelled())
         co_return;
-    if (message && m_phase == SessionPhase::idle)
+    // The cleanup's own text says the lamps are still in game mode or the record is kept: the player
+    // must read that, not the reason the start failed.
+    if (message && m_phase == SessionPhase::idle && !m_cleanupReported)
         setError(message);
 }
 
@@ -1102,7 +1107,8 @@ void AppModel::stop(bool lightsOn)
 
 void AppModel::recoverLights()
 {
-    if (m_phase != SessionPhase::idle || m_hueBusy || m_demo || !m_recovery)
+    // While quitting, a restore could not finish before the program ends.
+    if (m_phase != SessionPhase::idle || m_hueBusy || m_demo || !m_recovery || m_quitting)
         return;
     setPhase(SessionPhase::stopping);
     m_sessionTask = CancelToken();
@@ -1119,6 +1125,7 @@ void AppModel::clearHealth()
 QCoro::Task<> AppModel::cleanup(bool lightsOn, bool ownedSession, CancelToken token)
 {
     const CancelToken lifetime = m_lifetime;
+    m_cleanupReported = false;
     setPhase(SessionPhase::stopping);
     m_streamer->stop();
     clearHealth();
@@ -1131,7 +1138,7 @@ QCoro::Task<> AppModel::cleanup(bool lightsOn, bool ownedSession, CancelToken to
             if (cleared)
                 setRecovery(std::nullopt);
             else
-                setError(QStringLiteral("Couldn't clear the unused recovery record: ") + cleared.error().description());
+                reportCleanup(QStringLiteral("Couldn't clear the unused recovery record: ") + cleared.error().description());
         } else {
             co_await restoreRecord(lightsOn, ownedSession, token);
             if (lifetime.isCancelled())
@@ -1148,11 +1155,11 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
     const std::shared_ptr<HueAPI> client = m_hue;
     if (!client || !client->credentials()
         || client->credentials()->bridgeID.compare(record.bridgeID, Qt::CaseInsensitive) != 0) {
-        setError(QStringLiteral("Reconnect to the original Hue Bridge to restore its lights."));
+        reportCleanup(QStringLiteral("Reconnect to the original Hue Bridge to restore its lights."));
         co_return;
     }
     const auto keptForRetry = [this](const AppError& failure) {
-        setError(QStringLiteral("Light recovery is saved for retry. ") + failure.description());
+        reportCleanup(QStringLiteral("Light recovery is saved for retry. ") + failure.description());
     };
 
     const Result<HueInventory> before = co_await client->inventory(lifetime);
@@ -1199,7 +1206,12 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         const QJsonObject body =
             selectionCounts && m_sessionSelection.contains(snapshot.id) ? lightsOnBody : snapshot.restoration();
         const Result<QString> path = HueAPI::resourcePath(QStringLiteral("light"), snapshot.id);
-        const Result<void> written = path ? co_await client->update(*path, body, lifetime) : Result<void>(path.error());
+        // No co_await inside a conditional expression: GCC 12 destroys its result twice.
+        Result<void> written = Result<void>::success();
+        if (path)
+            written = co_await client->update(*path, body, lifetime);
+        else
+            written = path.error();
         if (lifetime.isCancelled())
             co_return;
         if (!written)
@@ -1232,7 +1244,7 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         }
         setRecovery(remaining);
         const qsizetype n = failed.size();
-        setError(QString::number(n) + QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s"))
+        reportCleanup(QString::number(n) + QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s"))
                  + QStringLiteral(" couldn't be restored. Try again when they're reachable."));
     }
 
@@ -1292,6 +1304,55 @@ QCoro::Task<> AppModel::prepareToQuit()
     m_streamer->stop();
     clearHealth();
     co_await m_clock.wait(quitPollInterval, lifetime);
+}
+
+void AppModel::reportCleanup(const QString& text)
+{
+    m_cleanupReported = true;
+    setError(text);
+}
+
+// --- session health
+
+void AppModel::launchHealthCheck(double now)
+{
+    if (now - m_lastHealthCheck <= healthCheckSpacing || m_healthTaskRunning || !m_streamer->connected() || !m_hue
+        || !m_health.generation)
+        return;
+    m_lastHealthCheck = now;
+    m_healthTask = CancelToken();
+    m_healthTaskRunning = true;
+    std::optional<QString> owner;
+    if (m_recovery)
+        owner = m_recovery->ownerID;
+    checkHealth(*m_health.generation, m_hue, m_sessionAreaID, owner, m_healthTask);
+}
+
+QCoro::Task<> AppModel::checkHealth(QUuid generation, std::shared_ptr<HueAPI> client, QString areaID,
+                                    std::optional<QString> owner, CancelToken token)
+{
+    const CancelToken lifetime = m_lifetime;
+    const Result<std::optional<HueResource>> looked = co_await client->entertainmentArea(areaID, token);
+    if (lifetime.isCancelled())
+        co_return;
+    if (looked) {
+        const bool over = m_phase == SessionPhase::idle || m_phase == SessionPhase::stopping;
+        if (!token.isCancelled() && m_health.accepts(generation) && !over) {
+            m_health.succeeded(generation);
+            const std::optional<HueResource>& area = *looked;
+            const bool healthy = area && isStreamed(*area) && owner && area->active_streamer
+                                 && area->active_streamer->rid.toLower() == owner->toLower();
+            if (!healthy) {
+                m_streamer->stop();
+                streamFailed(QStringLiteral("Hue stopped or reassigned this area. Stop and start again."));
+            }
+        }
+    } else if (!token.isCancelled() && m_health.failed(generation)) {
+        m_streamer->stop();
+        streamFailed(QStringLiteral("Hue stopped responding. Scoring is paused. Stop and reconnect to the Bridge."));
+    }
+    if (m_health.accepts(generation))
+        m_healthTaskRunning = false;
 }
 
 // --- demo

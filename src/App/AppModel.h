@@ -449,6 +449,14 @@ private:
     QCoro::Task<> runScriptStep(Demo::Step step);
     void perform(const Demo::Command& command);
 
+    // --- session health and the cleanup's own report
+    // Launches a look at the session's area when one is due: at most every 5 s, one at a time.
+    void launchHealthCheck(double now);
+    QCoro::Task<> checkHealth(QUuid generation, std::shared_ptr<HueAPI> client, QString areaID,
+                              std::optional<QString> owner, CancelToken token);
+    // Every text the cleanup shows goes through here, so a failed start can tell that it spoke.
+    void reportCleanup(const QString& text);
+
     // --- given
     Clock& m_clock;
     Preferences& m_preferences;
@@ -534,4 +542,8 @@ private:
     std::vector<HueStreamPacket::Channel> m_frame;
 
     Derived m_derived;
+
+    // --- session health and the cleanup's own report
+    // Set when the running (or last) cleanup put a text of its own in the banner.
+    bool m_cleanupReported = false;
 };

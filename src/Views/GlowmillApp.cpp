@@ -31,9 +31,12 @@ bool GlowmillApp::load(QQmlApplicationEngine& engine)
     });
     engine.load(mainFile());
     for (QObject* root : engine.rootObjects())
-        if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->objectName() == "main")
-            m_main = window;
-    return m_main != nullptr;
+        if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->objectName() == "main") {
+            if (!m_main)
+                m_main = window;
+            return window == m_main;
+        }
+    return false;
 }
 
 QQuickWindow* GlowmillApp::window(const QString& identifier) const
@@ -50,8 +53,10 @@ void GlowmillApp::openWindow(const QString& identifier)
     QQuickWindow* shown = window(identifier);
     if (!shown)
         return;
-    shown->show();
-    shown->raise();
+    if (shown->isVisible())
+        shown->raise();
+    else
+        shown->show();
     shown->requestActivate();
 }
 
@@ -67,14 +72,18 @@ void GlowmillApp::openInformation(const QString& page)
         openInformation(*tab);
 }
 
-void GlowmillApp::mainContentShown()
+void GlowmillApp::mainContentShown(QQuickWindow* main)
 {
+    if (!m_main)
+        m_main = main;
     m_delegate.setModel(&m_model);
     if (m_quickStart.offeredThisLaunch())
         return;
     m_quickStart.setOfferedThisLaunch(true);
+    // Opened once the windows have all been built: the first showing comes while they are built.
     if (!m_quickStart.dontShowAgain())
-        openWindow(QStringLiteral("quick-start"));
+        QMetaObject::invokeMethod(
+            this, [this] { openWindow(QStringLiteral("quick-start")); }, Qt::QueuedConnection);
 }
 
 void GlowmillApp::quit()

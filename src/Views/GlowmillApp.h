@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -14,7 +15,6 @@
 class AppModel;
 class Preferences;
 class QQmlApplicationEngine;
-class QQuickWindow;
 
 // The application: the state the windows share, the windows themselves (the main window, "about",
 // "quick-start" and Settings, all made from Main.qml) and the quit gate. Given the controller, it
@@ -51,8 +51,9 @@ public:
     // The same, for the page's title ("About", "How to play", "Privacy", "Credits & licenses"); any
     // other text does nothing.
     Q_INVOKABLE void openInformation(const QString& page);
-    // Runs each time the main window's content comes on screen.
-    Q_INVOKABLE void mainContentShown();
+    // Runs each time the main window's content comes on screen; the first time, during loading, it
+    // also learns the main window.
+    Q_INVOKABLE void mainContentShown(QQuickWindow* main);
     // The Quit command, and the main window's close button.
     Q_INVOKABLE void quit();
 

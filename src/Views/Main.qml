@@ -40,7 +40,7 @@ ApplicationWindow {
         text: "The room and its screens go here."
     }
 
-    onVisibleChanged: if (visible) app.mainContentShown()
+    onVisibleChanged: if (visible) app.mainContentShown(root)
     // Closing the main window ends the program, through the quit path that puts the lamps back first:
     // with it gone there would be no way back to a session that holds them.
     onClosing: app.quit()

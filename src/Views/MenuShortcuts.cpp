@@ -15,3 +15,9 @@ QStringList MenuShortcuts::portable(const QList<QKeySequence>& keys)
         texts.append(key.toString(QKeySequence::PortableText));
     return texts;
 }
+
+QList<QKeySequence> MenuShortcuts::desktopKeys(QKeySequence::StandardKey key, const QKeySequence& otherwise)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? QList<QKeySequence>{otherwise} : keys;
+}

@@ -41,9 +41,12 @@ public:
     static QStringList stopRestore() { return portable(stopRestoreKeys()); }
     static QStringList stopLightsOn() { return portable(stopLightsOnKeys()); }
     static QStringList plugItIn() { return portable(plugItInKeys()); }
-    // The desktop's own keys for these two, where it has any.
-    static QStringList settings() { return portable(QKeySequence::keyBindings(QKeySequence::Preferences)); }
-    static QStringList quit() { return portable(QKeySequence::keyBindings(QKeySequence::Quit)); }
+    // The desktop's own keys for these two, or Ctrl+, and Ctrl+Q where it names none.
+    static QStringList settings()
+    {
+        return portable(desktopKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    }
+    static QStringList quit() { return portable(desktopKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))); }
 
     // What a menu shows for `sequences` (portable texts): each in the desktop's own words, joined by
     // ", ". Empty for none.
@@ -51,4 +54,5 @@ public:
 
 private:
     static QStringList portable(const QList<QKeySequence>& keys);
+    static QList<QKeySequence> desktopKeys(QKeySequence::StandardKey key, const QKeySequence& otherwise);
 };

@@ -5,8 +5,7 @@
 QuickStartPreferences::QuickStartPreferences(Preferences& preferences, QObject* parent)
     : QObject(parent), m_defaults(preferences),
       m_dontShowAgain(preferences.boolean(QString::fromLatin1(key)).value_or(false))
-{
-}
+{}
 
 void QuickStartPreferences::setDontShowAgain(bool dontShow)
 {

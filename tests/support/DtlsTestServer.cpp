@@ -29,6 +29,23 @@ QString peerKey(const QHostAddress& address, quint16 port)
 
 } // namespace
 
+std::optional<DtlsTestServer::Frame> DtlsTestServer::decode(const QByteArray& message)
+{
+    constexpr qsizetype header = 52;
+    constexpr qsizetype channelSize = 7;
+    if (message.size() < header || (message.size() - header) % channelSize != 0 || !message.startsWith("HueStream")
+        || message[9] != 2 || message[10] != 0 || message[14] != 0)
+        return std::nullopt;
+    const auto byte = [&](qsizetype at) { return quint8(message[at]); };
+    const auto word = [&](qsizetype at) { return quint16(byte(at) << 8 | byte(at + 1)); };
+    Frame frame;
+    frame.sequence = byte(11);
+    frame.areaID = message.mid(16, 36);
+    for (qsizetype at = header; at < message.size(); at += channelSize)
+        frame.channels.append({byte(at), word(at + 1), word(at + 3), word(at + 5)});
+    return frame;
+}
+
 struct DtlsTestServer::Session {
     std::unique_ptr<QDtls> dtls;
 };

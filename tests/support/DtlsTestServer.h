@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QDtls;
@@ -29,6 +30,19 @@ class QDtls;
 class DtlsTestServer : public QObject {
     Q_OBJECT
 public:
+    // An Entertainment stream message as the Bridge reads it: absent when it is not one (wrong magic,
+    // version, colour space or length).
+    struct Frame {
+        struct Channel {
+            int id = 0;
+            quint16 red = 0, green = 0, blue = 0;
+        };
+        int sequence = 0;
+        QByteArray areaID;
+        QList<Channel> channels;
+    };
+    static std::optional<Frame> decode(const QByteArray& message);
+
     DtlsTestServer(QByteArray identity, QByteArray key, QObject* parent = nullptr);
     ~DtlsTestServer() override;
 

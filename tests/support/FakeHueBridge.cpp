@@ -188,10 +188,24 @@ void FakeHueBridge::route(const QByteArray& method, const QByteArray& path, cons
         if (existing.method == method && existing.path == path) {
             existing.answers = answers;
             existing.used = 0;
+            existing.respond = {};
             return;
         }
     }
-    m_routes.append({method, path, answers, 0});
+    m_routes.append({method, path, answers, 0, {}});
+}
+
+void FakeHueBridge::route(const QByteArray& method, const QByteArray& path, Responder respond)
+{
+    for (Route& existing : m_routes) {
+        if (existing.method == method && existing.path == path) {
+            existing.answers.clear();
+            existing.used = 0;
+            existing.respond = std::move(respond);
+            return;
+        }
+    }
+    m_routes.append({method, path, {}, 0, std::move(respond)});
 }
 
 void FakeHueBridge::routeTypicalBridge()
@@ -280,24 +294,27 @@ void FakeHueBridge::readRequests(Connection& connection)
     }
 }
 
-const FakeHueBridge::Answer* FakeHueBridge::answerFor(const Request& request)
+std::optional<FakeHueBridge::Answer> FakeHueBridge::answerFor(const Request& request)
 {
     const QByteArray path =
         request.path.left(request.path.indexOf('?') < 0 ? request.path.size() : request.path.indexOf('?'));
     for (Route& route : m_routes) {
         const bool matches = route.path.endsWith('*') ? path.startsWith(route.path.chopped(1)) : path == route.path;
         if (route.method == request.method && matches) {
-            const Answer* answer = &route.answers[std::min<qsizetype>(route.used, route.answers.size() - 1)];
             ++route.used;
-            return answer;
+            if (route.respond) {
+                const Responder respond = route.respond; // it may route anew
+                return respond(request);
+            }
+            return route.answers[std::min<qsizetype>(route.used - 1, route.answers.size() - 1)];
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void FakeHueBridge::answer(Connection& connection, const Request& request)
 {
-    const Answer* found = answerFor(request);
+    const std::optional<Answer> found = answerFor(request);
     Answer answer;
     if (found) {
         answer = *found;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QSslSocket;
 
@@ -100,6 +101,9 @@ public:
     // the last one repeats.
     void route(const QByteArray& method, const QByteArray& path, const Answer& answer);
     void route(const QByteArray& method, const QByteArray& path, const QList<Answer>& answers);
+    // Answers with what `respond` makes of each request: a Bridge whose state the requests change.
+    using Responder = std::function<Answer(const Request&)>;
+    void route(const QByteArray& method, const QByteArray& path, Responder respond);
     // Routes of a paired Bridge: "POST" "/api" pairs (applicationKey, clientKey), "GET" "/auth/v1"
     // names applicationID, "GET" "/clip/v2/resource" serves the fixture "resource.json".
     void routeTypicalBridge();
@@ -134,13 +138,14 @@ private:
         QByteArray path;
         QList<Answer> answers;
         int used = 0;
+        Responder respond;
     };
     struct Connection;
 
     void accept(QSslSocket* socket, int number);
     void readRequests(Connection& connection);
     void answer(Connection& connection, const Request& request);
-    const Answer* answerFor(const Request& request);
+    std::optional<Answer> answerFor(const Request& request);
 
     QSslServer m_server;
     QList<Route> m_routes;

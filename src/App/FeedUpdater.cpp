@@ -1,0 +1,513 @@
+#include "App/FeedUpdater.h"
+
+#include "Platform/Clock.h"
+#include "Platform/Preferences.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <qcoro/qcoroprocess.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <coroutine>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString checkingText = QStringLiteral("Checking for updates\u2026");
+const QString upToDateText = QStringLiteral("Glowmill is up to date.");
+const QString packageManagerText = QStringLiteral("Install this update with your package manager.");
+const QString mismatchText = QStringLiteral("The downloaded update didn't match its signed description.");
+const QString tooLargeText = QStringLiteral("The update server sent more than it should.");
+const QString timedOutText = QStringLiteral("The update server stopped answering.");
+const QString unavailableText = QStringLiteral("Updates are unavailable in this development build.");
+
+QString availableText(const FeedManifest& manifest)
+{
+    return QStringLiteral("Glowmill %1 (%2) is available.").arg(manifest.version).arg(manifest.build);
+}
+
+QString downloadingText(const FeedManifest& manifest)
+{
+    return QStringLiteral("Downloading Glowmill %1 (%2)\u2026").arg(manifest.version).arg(manifest.build);
+}
+
+QString readyText(const FeedManifest& manifest)
+{
+    return QStringLiteral("Glowmill %1 (%2) will be installed when Glowmill quits.").arg(manifest.version).arg(manifest.build);
+}
+
+// Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
+// inside Qt's signal, so whatever the caller does next does not run inside the network code.
+class ReplyFinished {
+public:
+    ReplyFinished(QNetworkReply* reply, QObject* context) : m_reply(reply), m_context(context) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [context = m_context, handle, resumed] {
+            if (*resumed)
+                return;
+            *resumed = true;
+            QMetaObject::invokeMethod(
+                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        if (m_reply->isFinished()) {
+            resume();
+            return;
+        }
+        QObject::connect(m_reply, &QNetworkReply::finished, m_context, resume);
+        QObject::connect(m_reply, &QObject::destroyed, m_context, resume);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply* m_reply;
+    QObject* m_context;
+};
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+enum class Stop { none, timedOut, tooLarge, refused };
+
+// Swaps two paths in one step, or, where the file system cannot, moves the old one aside and the new
+// one in, moving the old one back when the second step fails. `staging` holds the old install after.
+bool swapIn(const QString& staging, const QString& prefix)
+{
+    const QByteArray from = QFile::encodeName(staging);
+    const QByteArray to = QFile::encodeName(prefix);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    const QByteArray aside = QFile::encodeName(staging + QStringLiteral(".old"));
+    if (::rename(to.constData(), aside.constData()) != 0)
+        return false;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        (void)::rename(aside.constData(), to.constData());
+        return false;
+    }
+    return ::rename(aside.constData(), from.constData()) == 0;
+}
+
+} // namespace
+
+FeedUpdater::FeedUpdater(Setup setup, UpdaterDelegate& delegate, QObject* parent)
+    : Updater(parent), m_clock(setup.clock), m_preferences(setup.preferences), m_relauncher(setup.relauncher),
+      m_delegate(delegate), m_configuration(UpdateConfiguration::read(setup.information)),
+      m_currentBuild(setup.currentBuild), m_location(std::move(setup.location)),
+      m_roots(setup.roots ? *setup.roots : QSslConfiguration::systemCaCertificates()),
+      m_automaticChecks(m_preferences.boolean(QLatin1String(automaticChecksKey)).value_or(false)),
+      m_alive(std::make_shared<int>(0)), m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_network->setProxy(QNetworkProxy::NoProxy);
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!m_configuration)
+        m_status = unavailableText;
+}
+
+FeedUpdater::~FeedUpdater()
+{
+    m_alive.reset();
+    m_schedule.reset();
+    const QList<QNetworkReply*> inFlight = std::exchange(m_inFlight, {});
+    for (QNetworkReply* reply : inFlight)
+        reply->abort();
+    m_network.reset();
+}
+
+bool FeedUpdater::canCheckForUpdates() const
+{
+    return m_started && m_configuration && !m_busy;
+}
+
+void FeedUpdater::setAutomaticallyChecksForUpdates(bool on)
+{
+    if (m_automaticChecks == on)
+        return;
+    m_automaticChecks = on;
+    m_preferences.setBoolean(QLatin1String(automaticChecksKey), on);
+    schedule();
+    emit automaticallyChecksForUpdatesChanged(on);
+}
+
+void FeedUpdater::startUpdater()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    schedule();
+    if (canCheckForUpdates())
+        emit canCheckForUpdatesChanged(true);
+}
+
+void FeedUpdater::schedule()
+{
+    m_schedule.reset();
+    if (!m_started || !m_automaticChecks || !m_configuration)
+        return;
+    m_schedule = m_clock.startTimer(firstScheduledCheck, false, [this] {
+        m_schedule = m_clock.startTimer(scheduledInterval, true, [this] { checkForUpdates(UpdateCheck::scheduled); });
+        checkForUpdates(UpdateCheck::scheduled);
+    });
+}
+
+void FeedUpdater::setBusy(bool busy)
+{
+    const bool could = canCheckForUpdates();
+    m_busy = busy;
+    if (could != canCheckForUpdates())
+        emit canCheckForUpdatesChanged(canCheckForUpdates());
+}
+
+void FeedUpdater::setStatus(QString status, QString keptDownload)
+{
+    if (m_status == status && m_keptDownload == keptDownload)
+        return;
+    m_status = std::move(status);
+    m_keptDownload = std::move(keptDownload);
+    emit statusChanged();
+}
+
+void FeedUpdater::checkForUpdates(UpdateCheck kind)
+{
+    if (canCheckForUpdates())
+        (void)check(kind);
+}
+
+QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
+{
+    if (!canCheckForUpdates())
+        co_return;
+    const bool asked = kind == UpdateCheck::userInitiated;
+    if (const std::optional<UpdateError> refusal = m_delegate.mayPerformUpdateCheck(*this, kind)) {
+        if (asked)
+            setStatus(refusal->description);
+        co_return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    setBusy(true);
+    if (asked)
+        setStatus(checkingText);
+
+    const Result<FeedManifest> fetched = co_await fetchManifest();
+    if (alive.expired())
+        co_return;
+    if (!fetched) {
+        if (asked)
+            setStatus(fetched.error().description());
+        setBusy(false);
+        co_return;
+    }
+    const FeedManifest& manifest = fetched.value();
+    if (manifest.build <= m_currentBuild) {
+        if (asked)
+            setStatus(upToDateText);
+        setBusy(false);
+        co_return;
+    }
+    if (!asked && !m_automaticDownloads) {
+        setStatus(availableText(manifest));
+        setBusy(false);
+        co_return;
+    }
+
+    // Beside the install, so the unpacked update can be renamed into place on the same file system;
+    // for a package manager's install, where the user keeps it.
+    const bool replaceable = m_location.userReplaceable();
+    const QString folder = replaceable ? QFileInfo(QFileInfo(m_location.prefix).canonicalFilePath()).path()
+                                       : m_location.downloads;
+    auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.glowmill-update-XXXXXX"));
+    if (!QDir().mkpath(folder) || !file->open()) {
+        setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
+        setBusy(false);
+        co_return;
+    }
+    setStatus(downloadingText(manifest));
+    const Result<void> downloaded = co_await download(manifest, *file);
+    if (alive.expired())
+        co_return;
+    if (!downloaded) {
+        setStatus(downloaded.error().description());
+        setBusy(false);
+        co_return;
+    }
+
+    const UpdateItem item{manifest.version, manifest.build};
+    if (!replaceable) {
+        const QString kept = QDir(folder).filePath(QStringLiteral("glowmill-update-%1.tar.gz").arg(manifest.build));
+        QFile::remove(kept);
+        if (!file->rename(kept)) {
+            setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
+            setBusy(false);
+            co_return;
+        }
+        file->setAutoRemove(false);
+        setStatus(packageManagerText, kept);
+        setBusy(false);
+        co_return;
+    }
+    file->close();
+    setStatus(readyText(manifest));
+    setBusy(false);
+    installWhenQuitting(std::move(file), item);
+}
+
+void FeedUpdater::installWhenQuitting(std::shared_ptr<QTemporaryFile> file, UpdateItem item)
+{
+    const quint64 generation = ++m_generation;
+    const QPointer<FeedUpdater> self = this;
+    auto install = [self, generation, file] {
+        if (!self || self->m_generation != generation)
+            return;
+        self->m_relauncher.quitForUpdate([self, file](bool lampsRestored) -> QCoro::Task<bool> {
+            // The lamps come first: with a recovery record on disk the next launch must put them
+            // back, so the old program stays and the download goes.
+            if (!lampsRestored || !self)
+                co_return false;
+            const Result<void> installed = co_await self->install(file->fileName());
+            if (!self)
+                co_return false;
+            if (!installed) {
+                self->setStatus(installed.error().description());
+                co_return false;
+            }
+            co_return self->m_relauncher.launchDetached(self->m_location.program, {});
+        });
+    };
+    if (!m_delegate.shouldPostponeRelaunchForUpdate(*this, item, install))
+        install();
+}
+
+QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
+{
+    if (!m_configuration)
+        co_return AppError::message(unavailableText);
+    const std::weak_ptr<int> alive = m_alive;
+    const QUrl manifestURL = m_configuration->feed;
+    QUrl signatureURL = manifestURL;
+    signatureURL.setPath(manifestURL.path() + QStringLiteral(".sig"));
+
+    QByteArray manifest;
+    const Result<void> gotManifest =
+        co_await fetch(manifestURL, FeedManifest::maximumManifestSize, manifestTimeout, [&manifest](const QByteArray& chunk) {
+            manifest += chunk;
+            return true;
+        });
+    if (!gotManifest)
+        co_return gotManifest.error();
+    if (alive.expired())
+        co_return AppError::message(QStringLiteral("The update check was cancelled."));
+    QByteArray signature;
+    const Result<void> gotSignature =
+        co_await fetch(signatureURL, FeedManifest::signatureSize, manifestTimeout, [&signature](const QByteArray& chunk) {
+            signature += chunk;
+            return true;
+        });
+    if (!gotSignature)
+        co_return gotSignature.error();
+    if (alive.expired())
+        co_return AppError::message(QStringLiteral("The update check was cancelled."));
+    co_return FeedManifest::verified(manifest, signature, m_configuration->publicKey);
+}
+
+QCoro::Task<Result<void>> FeedUpdater::download(const FeedManifest& manifest, QTemporaryFile& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 received = 0;
+    bool written = true;
+    const Result<void> fetched = co_await fetch(manifest.download, manifest.size, 0, [&](const QByteArray& chunk) {
+        received += chunk.size();
+        hash.addData(chunk);
+        written = file.write(chunk) == chunk.size();
+        return written;
+    });
+    if (!written)
+        co_return AppError::message(QStringLiteral("The update couldn't be saved: %1").arg(file.errorString()));
+    if (!fetched) {
+        // Past its signed size is a mismatch, whatever the server claims.
+        if (fetched.error().description() == tooLargeText)
+            co_return AppError::message(mismatchText);
+        co_return fetched.error();
+    }
+    if (!file.flush())
+        co_return AppError::message(QStringLiteral("The update couldn't be saved: %1").arg(file.errorString()));
+    if (received != manifest.size || hash.result() != manifest.sha256)
+        co_return AppError::message(mismatchText);
+    co_return Result<void>{};
+}
+
+QCoro::Task<Result<void>> FeedUpdater::fetch(QUrl url, qint64 limit, double totalLimit, Consume consume)
+{
+    QNetworkRequest request(url);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Replacing the CA list also stops Qt from loading the system's roots on its own.
+    tls.setCaCertificates(m_roots);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+    request.setSslConfiguration(tls);
+    // Nothing about this computer: a fixed agent, no cookies, no cache, no stored credentials.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Glowmill"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+
+    QNetworkReply* const raw = m_network->get(request);
+    const QPointer<QNetworkReply> reply = raw;
+    m_inFlight.append(raw);
+    const std::weak_ptr<int> alive = m_alive;
+    Clock& clock = m_clock;
+
+    Stop stopped = Stop::none;
+    qint64 received = 0;
+    bool consumed = true;
+    auto stop = [&stopped, reply](Stop why) {
+        if (stopped != Stop::none || !reply || reply->isFinished())
+            return;
+        stopped = why;
+        reply->abort();
+    };
+    std::unique_ptr<ClockTimer> idleTimer;
+    auto restartIdle = [&idleTimer, &clock, &stop] {
+        idleTimer = clock.startTimer(idleTimeout, false, [&stop] { stop(Stop::timedOut); });
+    };
+    restartIdle();
+    std::unique_ptr<ClockTimer> totalTimer;
+    if (totalLimit > 0)
+        totalTimer = clock.startTimer(totalLimit, false, [&stop] { stop(Stop::timedOut); });
+
+    QObject guard;
+    QObject::connect(raw, &QNetworkReply::encrypted, &guard, restartIdle);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &guard, [&, raw] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit) {
+            stop(Stop::tooLarge);
+            return;
+        }
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            stop(Stop::refused);
+            return;
+        }
+        restartIdle();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&, raw] {
+        if (stopped != Stop::none)
+            return;
+        const QByteArray chunk = raw->readAll();
+        received += chunk.size();
+        if (received > limit) {
+            stop(Stop::tooLarge);
+            return;
+        }
+        if (!consume(chunk)) {
+            consumed = false;
+            stop(Stop::refused);
+            return;
+        }
+        restartIdle();
+    });
+
+    co_await ReplyFinished(raw, &guard);
+
+    idleTimer.reset();
+    totalTimer.reset();
+    if (alive.expired() || !reply)
+        co_return AppError::message(QStringLiteral("The update check was cancelled."));
+    m_inFlight.removeOne(raw);
+    const std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
+    raw->disconnect(&guard);
+
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    switch (stopped) {
+    case Stop::timedOut:
+        co_return AppError::message(timedOutText);
+    case Stop::tooLarge:
+        co_return AppError::message(tooLargeText);
+    case Stop::refused:
+        if (!consumed)
+            co_return AppError::message(QStringLiteral("The update couldn't be saved."));
+        co_return AppError::message(QStringLiteral("The update server answered with HTTP %1.").arg(status));
+    case Stop::none:
+        break;
+    }
+    if (raw->error() != QNetworkReply::NoError)
+        co_return AppError::platform(QStringLiteral("The update couldn't be fetched: ") + raw->errorString(), raw->error());
+    if (status != 200)
+        co_return AppError::message(QStringLiteral("The update server answered with HTTP %1.").arg(status));
+    // What arrived with the end of the reply.
+    const QByteArray rest = raw->readAll();
+    received += rest.size();
+    if (received > limit)
+        co_return AppError::message(tooLargeText);
+    if (!rest.isEmpty() && !consume(rest))
+        co_return AppError::message(QStringLiteral("The update couldn't be saved."));
+    co_return Result<void>{};
+}
+
+QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
+{
+    const QString prefix = QFileInfo(m_location.prefix).canonicalFilePath();
+    const QString program = m_location.programInPrefix();
+    if (!m_location.userReplaceable() || program.isEmpty())
+        co_return AppError::message(packageManagerText);
+    const QString parent = QFileInfo(prefix).path();
+    QTemporaryDir staging(parent + QStringLiteral("/.glowmill-staging-XXXXXX"));
+    if (!staging.isValid())
+        co_return AppError::message(QStringLiteral("The update couldn't be unpacked: %1").arg(staging.errorString()));
+
+    QProcess tar;
+    tar.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList arguments{QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), archive,
+                                QStringLiteral("-C"), staging.path(), QStringLiteral("--no-same-owner")};
+    co_await qCoro(tar).start(QStringLiteral("tar"), arguments);
+    co_await qCoro(tar).waitForFinished(std::chrono::minutes(5));
+    if (tar.state() != QProcess::NotRunning) {
+        tar.kill();
+        tar.waitForFinished();
+    }
+    if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
+        co_return AppError::message(
+            QStringLiteral("The update couldn't be unpacked: %1").arg(QString::fromLocal8Bit(tar.readAll()).trimmed()));
+
+    const QFileInfo newProgram(QDir(staging.path()).filePath(program));
+    if (!newProgram.isFile() || !newProgram.isExecutable())
+        co_return AppError::message(QStringLiteral("The update doesn't hold the program."));
+    // The staging folder is private to this user; the install keeps the permissions it had.
+    QFile::setPermissions(staging.path(), QFileInfo(prefix).permissions());
+    if (!swapIn(staging.path(), prefix)) {
+        const int failure = errno;
+        co_return AppError::message(QStringLiteral("The update couldn't be installed: %1")
+                                        .arg(QString::fromLocal8Bit(std::strerror(failure))));
+    }
+    // The staging folder now holds the old install, which QTemporaryDir removes.
+    QFile::remove(archive);
+    co_return Result<void>{};
+}
