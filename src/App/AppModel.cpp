@@ -551,6 +551,7 @@ void AppModel::refreshDerived()
     Derived next;
     next.canChangeDemo = canChangeDemo();
     next.busyForUpdates = busyForUpdates();
+    next.rattleTesting = rattleTesting();
     next.freshPower = freshPower();
     next.bikeReady = bikeReady();
     for (std::size_t i = 0; i < allSetupItems.size(); ++i)
@@ -565,6 +566,8 @@ void AppModel::refreshDerived()
         emit canChangeDemoChanged();
     if (previous.busyForUpdates != next.busyForUpdates)
         emit busyForUpdatesChanged();
+    if (previous.rattleTesting != next.rattleTesting)
+        emit rattleTestingChanged();
     if (previous.freshPower != next.freshPower)
         emit freshPowerChanged();
     if (previous.bikeReady != next.bikeReady || previous.ready != next.ready)
@@ -719,7 +722,8 @@ void AppModel::tick()
     }
 
     // Time alone moves these; the rest of the derived rules follow the setters.
-    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates)
+    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates
+        || rattleTesting() != m_derived.rattleTesting)
         refreshDerived();
 }
 
@@ -1379,6 +1383,21 @@ void AppModel::setDemo(bool on)
         if (!allReady())
             openSetup(std::nullopt);
     }
+}
+
+bool AppModel::rattleTesting() const
+{
+    return m_clock.now() < m_rattleTestUntil;
+}
+
+void AppModel::cancelHueReconnect()
+{
+    m_hueReconnector->cancel();
+}
+
+void AppModel::cancelPairing()
+{
+    m_pairTask.cancel();
 }
 
 void AppModel::startRattleTest()

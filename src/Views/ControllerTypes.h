@@ -8,7 +8,9 @@
 // are the controller's own.
 
 #include "App/AppModel.h"
+#include "App/Screen.h"
 #include "App/SessionPhase.h"
+#include "App/SetupItem.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -36,3 +38,30 @@ enum class Phase {
 Q_ENUM_NS(Phase)
 
 } // namespace QmlPhase
+
+// The setup items, as QML names them (SetupItem.Bridge), with the controller's values.
+namespace QmlSetupItem {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(SetupItem)
+
+enum class Item {
+    Bike = int(SetupItem::bike),
+    Bridge = int(SetupItem::bridge),
+    Lamps = int(SetupItem::lamps),
+};
+Q_ENUM_NS(Item)
+
+} // namespace QmlSetupItem
+
+// The main window's screens, as QML names them (AppScreen.Stage); QtQuick's own Screen keeps its name.
+namespace QmlScreen {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AppScreen)
+
+enum class AppScreen {
+    Setup = int(Screen::setup),
+    Stage = int(Screen::stage),
+};
+Q_ENUM_NS(AppScreen)
+
+} // namespace QmlScreen

@@ -1,4 +1,5 @@
 #include "Platform/SystemClock.h"
+#include "SetupRig.h"
 #include "Views/ViewClock.h"
 
 #include <QDir>
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
     SystemClock systemClock;
     ViewClock clock(systemClock);
     QQmlEngine engine;
+    // The setup screen's scenes run the real controller on its test seams.
+    qmlRegisterType<SetupRig>("GlowmillTest", 1, 0, "SetupRig");
     bool ok = true;
     for (const QString& scene : arguments.mid(1))
         ok = render(engine, clock, scene, out) && ok;
