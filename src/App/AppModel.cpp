@@ -6,6 +6,8 @@
 #include "GeneratorCore/Hue/LightSnapshot.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
@@ -1390,16 +1392,6 @@ bool AppModel::rattleTesting() const
     return m_clock.now() < m_rattleTestUntil;
 }
 
-void AppModel::cancelHueReconnect()
-{
-    m_hueReconnector->cancel();
-}
-
-void AppModel::cancelPairing()
-{
-    m_pairTask.cancel();
-}
-
 void AppModel::startRattleTest()
 {
     if (m_phase == SessionPhase::idle && !m_quitting)
@@ -1529,6 +1521,10 @@ void AppModel::chooseArea(const QString& areaID)
 {
     if (m_phase != SessionPhase::idle || areaID == m_areaID)
         return;
+    // An id that names no area would leave the selection pointing at nothing.
+    const QList<HueResource> areas = inventory().areas();
+    if (std::none_of(areas.begin(), areas.end(), [&](const HueResource& a) { return a.id == areaID; }))
+        return;
     setAreaID(areaID);
     setSelectedLights(inventory().lightIDs(areaID));
     saveSelection();
@@ -1564,4 +1560,389 @@ void AppModel::reconnectHue()
             setHueMessage(std::nullopt);
             restoreSelection();
         });
+}
+
+void AppModel::cancelHueReconnect()
+{
+    m_hueReconnector->cancel();
+}
+
+// --- pairing
+
+namespace {
+
+const QString switchingBridgesText =
+    QStringLiteral("Restore the saved lights on the original Bridge before switching Bridges.");
+
+AppError pairingCancelled()
+{
+    return AppError::platform(QStringLiteral("The pairing was cancelled."), QNetworkReply::OperationCanceledError);
+}
+
+// Failures that mean the Bridge cannot be reached yet, so that asking again soon may succeed.
+bool retryableWhilePairing(const AppError& error)
+{
+    if (error.kind() != AppError::Kind::platform)
+        return false;
+    switch (error.code()) {
+    case QNetworkReply::UnknownNetworkError:          // no route to the network
+    case QNetworkReply::TemporaryNetworkFailureError: // network access is not possible right now
+    case QNetworkReply::NetworkSessionFailedError:    // the network went away
+    case QNetworkReply::RemoteHostClosedError:        // the connection was lost
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool meansNotOnTheNetwork(const AppError& error)
+{
+    return error.code() == QNetworkReply::UnknownNetworkError ||
+           error.code() == QNetworkReply::TemporaryNetworkFailureError;
+}
+
+bool isBridgeID(const QString& text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{16}")));
+    return pattern.match(text).hasMatch();
+}
+
+bool sameBridge(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void AppModel::pair(const QString& host, const QString& name, const QString& expectedID)
+{
+    pair(host, name.isEmpty() ? std::nullopt : std::optional(name),
+         expectedID.isEmpty() ? std::nullopt : std::optional(expectedID));
+}
+
+void AppModel::pair(const QString& host, const std::optional<QString>& name, const std::optional<QString>& expectedID)
+{
+    if (m_hueBusy || m_phase != SessionPhase::idle || m_quitting)
+        return;
+    if (expectedID && m_recovery && !sameBridge(m_recovery->bridgeID, *expectedID)) {
+        setHueMessage(switchingBridgesText);
+        return;
+    }
+    setHueBusy(true);
+    setHueMessage(std::nullopt);
+    // The limit runs on the monotonic clock; the wall-clock deadline is only what the panel may show.
+    m_pairingUntil = m_clock.now() + pairingSeconds;
+    setPairing(
+        PairingState{name.value_or(host), QDateTime::currentDateTimeUtc().addMSecs(qint64(pairingSeconds * 1000))});
+    m_pairTask = CancelToken();
+    runPairing(host, expectedID, m_pairTask);
+}
+
+void AppModel::cancelPairing()
+{
+    m_pairTask.cancel();
+}
+
+QCoro::Task<> AppModel::runPairing(QString host, std::optional<QString> expectedID, CancelToken token)
+{
+    const CancelToken lifetime = m_lifetime;
+    // The client's requests end with the controller too.
+    const CancelToken::CallbackId link = lifetime.onCancel([token] { token.cancel(); });
+    const Result<void> outcome = co_await pairBridge(std::move(host), std::move(expectedID), token);
+    lifetime.removeCallback(link);
+    if (lifetime.isCancelled())
+        co_return;
+    if (!outcome && !token.isCancelled())
+        setHueMessage(outcome.error().description());
+    endPairing();
+}
+
+QCoro::Task<Result<void>> AppModel::pairBridge(QString host, std::optional<QString> expectedID, CancelToken token)
+{
+    const CancelToken lifetime = m_lifetime;
+    std::optional<QString> trusted;
+    if (m_recovery)
+        trusted = m_recovery->bridgeID;
+    else if (expectedID && isBridgeID(*expectedID))
+        trusted = expectedID;
+
+    Result<std::unique_ptr<HueAPI>> made =
+        HueAPI::create(m_clock, host, std::nullopt, trusted, m_hueServices.client.port, m_hueServices.client.roots);
+    if (!made)
+        co_return made.error();
+    const std::shared_ptr<HueAPI> client(std::move(made).value());
+
+    std::optional<HueCredentials> credentials;
+    while (!credentials) {
+        Result<HueCredentials> paired = co_await client->pair(token);
+        if (lifetime.isCancelled() || token.isCancelled())
+            co_return pairingCancelled();
+        if (paired) {
+            credentials = std::move(paired).value();
+            break;
+        }
+        const AppError failure = paired.error();
+        // Only the moment a failure arrives counts: a reply after the limit is never retried.
+        const bool inTime = m_clock.now() < m_pairingUntil;
+        double pause = 0;
+        if (failure.isLinkButtonNotPressed()) {
+            if (!inTime)
+                co_return AppError::message(QStringLiteral("No button press. Try again."));
+            setHueMessage(std::nullopt);
+            pause = linkButtonRetrySeconds;
+        } else if (retryableWhilePairing(failure)) {
+            if (!inTime)
+                co_return failure;
+            setHueMessage(meansNotOnTheNetwork(failure)
+                              ? QStringLiteral("Check that this computer is on the same network as the Bridge.")
+                              : QStringLiteral("Can't reach the Bridge yet…"));
+            pause = unreachableRetrySeconds;
+        } else {
+            co_return failure;
+        }
+        const bool waited = co_await m_clock.wait(pause, token);
+        if (lifetime.isCancelled() || !waited)
+            co_return pairingCancelled();
+    }
+
+    setHueMessage(std::nullopt);
+    if (m_recovery && !sameBridge(m_recovery->bridgeID, credentials->bridgeID))
+        co_return AppError::message(switchingBridgesText);
+
+    if (!m_hueServices.saveCredentials)
+        co_return AppError::message(QStringLiteral("Couldn't save the Hue connection in keyring."));
+    const Result<void> saved = co_await m_hueServices.saveCredentials(*credentials);
+    if (lifetime.isCancelled())
+        co_return pairingCancelled();
+    if (!saved)
+        co_return saved.error();
+
+    m_preferences.setString(QStringLiteral("bridgeHost"), host);
+    m_hue = client;
+    setBridgeHost(host);
+    setPairingHost(host);
+
+    const Result<HueInventory> fetched = co_await client->inventory(token);
+    if (lifetime.isCancelled())
+        co_return pairingCancelled();
+    if (!fetched) {
+        // The lamps of the Bridge paired before must not show beside the new Bridge's client.
+        setHueConnected(false);
+        setRealInventory(HueInventory());
+        co_return fetched.error();
+    }
+    setRealInventory(*fetched);
+    setHueConnected(true);
+    if (!m_demo) {
+        restoreSelection();
+        advanceSetup();
+    }
+    co_return Result<void>::success();
+}
+
+void AppModel::endPairing()
+{
+    setHueBusy(false);
+    setPairing(std::nullopt);
+}
+
+void AppModel::setPairing(const std::optional<PairingState>& pairing)
+{
+    if (m_pairing == pairing)
+        return;
+    m_pairing = pairing;
+    emit pairingChanged();
+    updatePairingSecondsLeft();
+}
+
+void AppModel::updatePairingSecondsLeft()
+{
+    const double left = m_pairing ? std::max(m_pairingUntil - m_clock.now(), 0.0) : 0.0;
+    const int shown = static_cast<int>(std::ceil(left));
+    if (shown > 0) {
+        // The figure next changes once `left` falls to the whole number below it.
+        const double untilChange = std::max(left - (shown - 1), 1e-3);
+        m_pairingCountdown = m_clock.startTimer(untilChange, false, [this] { updatePairingSecondsLeft(); });
+    } else {
+        m_pairingCountdown.reset();
+    }
+    if (shown == m_pairingSecondsLeft)
+        return;
+    m_pairingSecondsLeft = shown;
+    emit pairingSecondsLeftChanged();
+}
+
+// --- refresh and forget
+
+void AppModel::refreshHue()
+{
+    if (!m_hue || m_hueBusy || m_phase != SessionPhase::idle)
+        return;
+    setHueBusy(true);
+    runRefresh(m_hue);
+}
+
+QCoro::Task<> AppModel::runRefresh(std::shared_ptr<HueAPI> client)
+{
+    const CancelToken lifetime = m_lifetime;
+    const Result<HueInventory> fetched = co_await client->inventory(lifetime);
+    if (lifetime.isCancelled())
+        co_return;
+    if (fetched) {
+        setRealInventory(*fetched);
+        setHueConnected(true);
+        setHueMessage(std::nullopt);
+        if (!m_demo)
+            reconcileSelection();
+    } else {
+        setHueMessage(fetched.error().description());
+        setHueConnected(false);
+    }
+    setHueBusy(false);
+}
+
+void AppModel::forgetHue()
+{
+    if (m_phase != SessionPhase::idle || m_recovery || m_hueBusy)
+        return;
+    setHueBusy(true);
+    runForget();
+}
+
+QCoro::Task<> AppModel::runForget()
+{
+    const CancelToken lifetime = m_lifetime;
+    const Result<void> removed =
+        m_hueServices.removeCredentials
+            ? co_await m_hueServices.removeCredentials()
+            : Result<void>(AppError::message(QStringLiteral("Couldn't remove the Hue keyring item.")));
+    if (lifetime.isCancelled())
+        co_return;
+    if (!removed) {
+        setError(removed.error().description());
+        setHueBusy(false);
+        co_return;
+    }
+    m_preferences.remove(QStringLiteral("bridgeHost"));
+    m_hue.reset();
+    setHueConnected(false);
+    setRealInventory(HueInventory());
+    setBridgeHost(std::nullopt);
+    if (!m_demo) {
+        setAreaID(QString());
+        setSelectedLights({});
+    }
+    setHueBusy(false);
+}
+
+// --- lamps
+
+void AppModel::toggleLight(const QString& lightID)
+{
+    if (m_phase != SessionPhase::idle)
+        return;
+    const HueInventory& lamps = inventory();
+    if (!lamps.lightIDs(m_areaID).contains(lightID))
+        return;
+    const std::optional<HueResource> chosen = area();
+    QList<QSet<QString>> channels;
+    if (chosen && chosen->channels) {
+        for (const HueChannel& channel : *chosen->channels)
+            channels.append(lamps.lightIDs(channel));
+    }
+    // Grows the group until no channel holds some of its lamps without all of them, so that every
+    // channel ends up wholly selected or wholly not.
+    QSet<QString> group{lightID};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QSet<QString>& channel : std::as_const(channels)) {
+            if (channel.intersects(group) && !group.contains(channel)) {
+                group.unite(channel);
+                grew = true;
+            }
+        }
+    }
+    QSet<QString> selection = m_selectedLights;
+    if (selection.contains(lightID))
+        selection.subtract(group);
+    else
+        selection.unite(group);
+    setSelectedLights(selection);
+    saveSelection();
+}
+
+void AppModel::createArea(const QString& roomID)
+{
+    // The demo's rooms are made up: no Bridge could create an area from them.
+    if (m_demo || !m_hue || m_hueBusy || m_phase != SessionPhase::idle)
+        return;
+    const QList<HueResource> rooms = m_realInventory.rooms();
+    const auto room = std::find_if(rooms.begin(), rooms.end(), [&](const HueResource& r) { return r.id == roomID; });
+    if (room == rooms.end())
+        return;
+    QList<HueEntertainmentArea::Member> members = m_realInventory.entertainmentServices(*room);
+    if (members.isEmpty())
+        return;
+    setHueBusy(true);
+    setHueMessage(std::nullopt);
+    runCreateArea(m_hue, QStringLiteral("Glowmill · ") + room->name(), std::move(members));
+}
+
+QCoro::Task<> AppModel::runCreateArea(std::shared_ptr<HueAPI> client, QString name,
+                                      QList<HueEntertainmentArea::Member> members)
+{
+    const CancelToken lifetime = m_lifetime;
+    const auto failed = [this](const AppError& error) {
+        setHueMessage(QStringLiteral("Couldn't create the area: ") + error.description());
+        setHueBusy(false);
+    };
+    const Result<QString> created = co_await client->createEntertainmentArea(name, std::move(members), lifetime);
+    if (lifetime.isCancelled())
+        co_return;
+    if (!created) {
+        failed(created.error());
+        co_return;
+    }
+    const Result<HueInventory> fetched = co_await client->inventory(lifetime);
+    if (lifetime.isCancelled())
+        co_return;
+    if (!fetched) {
+        failed(fetched.error());
+        co_return;
+    }
+    setRealInventory(*fetched);
+    setAreaID(QString());
+    chooseArea(*created);
+    // A Bridge that does not list the new area yet: keep the selection on an area that exists.
+    if (m_areaID.isEmpty())
+        reconcileSelection();
+    setHueBusy(false);
+}
+
+// --- setup focus
+
+void AppModel::advanceWhenBikeReady()
+{
+    waitForBike();
+}
+
+QCoro::Task<> AppModel::waitForBike()
+{
+    const CancelToken lifetime = m_lifetime;
+    for (int waits = 0;;) {
+        co_await m_clock.wait(bikePollSeconds, lifetime);
+        ++waits;
+        if (lifetime.isCancelled())
+            co_return;
+        if (m_trainer->connectedName()) {
+            if (m_screen == Screen::setup && m_setupFocus == SetupItem::bike)
+                advanceSetup();
+            co_return;
+        }
+        if (!m_trainer->connecting() || waits >= bikePollLimit)
+            co_return;
+    }
 }

@@ -93,9 +93,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasPairing READ hasPairing NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingName READ pairingName NOTIFY pairingChanged)
     Q_PROPERTY(QDateTime pairingDeadline READ pairingDeadline NOTIFY pairingChanged)
-    // The uptime the attempt gives up at, on the controller's monotonic clock: a countdown reads it so
-    // that a step of the wall clock neither cuts the wait short nor makes the countdown jump.
-    Q_PROPERTY(double pairingUntil READ pairingUntil NOTIFY pairingChanged)
     Q_PROPERTY(QString hueMessage READ hueMessageText WRITE setHueMessageText NOTIFY hueMessageChanged)
     Q_PROPERTY(QString error READ errorText WRITE setErrorText NOTIFY errorChanged)
     Q_PROPERTY(bool hasRecovery READ hasRecovery NOTIFY recoveryChanged)
@@ -251,10 +248,6 @@ public:
     Q_INVOKABLE void chooseArea(const QString& areaID);
 
     Q_INVOKABLE void reconnectHue();
-    // Stops the automatic reconnect to the saved Bridge, if one runs.
-    Q_INVOKABLE void cancelHueReconnect();
-    // Ends the running pairing attempt, if any.
-    Q_INVOKABLE void cancelPairing();
 
     // --- the main loop and the callbacks; public so the timer, the links and tests reach them
     void tick();
@@ -300,7 +293,6 @@ public:
     bool hasPairing() const { return m_pairing.has_value(); }
     QString pairingName() const { return m_pairing ? m_pairing->name : QString(); }
     QDateTime pairingDeadline() const { return m_pairing ? m_pairing->deadline : QDateTime(); }
-    double pairingUntil() const { return m_pairing ? m_pairing->until : 0.0; }
     QString hueMessageText() const { return m_hueMessage.value_or(QString()); }
     // An empty text clears the message.
     void setHueMessageText(const QString& message);
@@ -546,4 +538,61 @@ private:
     // --- session health and the cleanup's own report
     // Set when the running (or last) cleanup put a text of its own in the banner.
     bool m_cleanupReported = false;
+
+    // ======== Pairing, saved-Bridge reconnect, refresh, forget, lamp selection and setup focus ========
+
+    // The pairing's limit as an uptime on the controller's clock, and the whole seconds left of it (0 when
+    // no pairing runs); both follow the monotonic clock, so a step of the wall clock changes neither.
+    Q_PROPERTY(double pairingUntil READ pairingUntil NOTIFY pairingChanged)
+    Q_PROPERTY(int pairingSecondsLeft READ pairingSecondsLeft NOTIFY pairingSecondsLeftChanged)
+
+public:
+    static constexpr double pairingSeconds = 90;
+    static constexpr double linkButtonRetrySeconds = 1.2;
+    static constexpr double unreachableRetrySeconds = 1.5;
+    static constexpr double bikePollSeconds = 0.5;
+    static constexpr int bikePollLimit = 40;
+
+    // Pairs the Bridge at `host` by its link button within 90 s. `name` is shown while pairing (the host
+    // when absent); `expectedID` is the Bridge ID discovery found. Refused while a Bridge operation runs,
+    // outside the idle phase and while quitting.
+    void pair(const QString& host, const std::optional<QString>& name, const std::optional<QString>& expectedID);
+    // For QML: an empty name or Bridge ID counts as none.
+    Q_INVOKABLE void pair(const QString& host, const QString& name, const QString& expectedID);
+    Q_INVOKABLE void cancelPairing();
+    Q_INVOKABLE void cancelHueReconnect();
+    Q_INVOKABLE void refreshHue();
+    Q_INVOKABLE void forgetHue();
+    // Selects or clears the lamp together with every lamp that shares a streaming channel with it, and
+    // with those lamps' channel mates in turn.
+    Q_INVOKABLE void toggleLight(const QString& lightID);
+    // A new Entertainment area "Glowmill · " + the room's name from the lamps of a room or zone.
+    Q_INVOKABLE void createArea(const QString& roomID);
+    // Moves the setup focus on from the bike panel once the trainer link connects (checked every 0.5 s,
+    // at most 40 times, while it is connecting).
+    Q_INVOKABLE void advanceWhenBikeReady();
+
+    double pairingUntil() const { return m_pairing ? m_pairingUntil : 0.0; }
+    int pairingSecondsLeft() const { return m_pairingSecondsLeft; }
+
+signals:
+    void pairingSecondsLeftChanged();
+
+private:
+    // The pairing task: its outcome goes to the Bridge message unless it was cancelled.
+    QCoro::Task<> runPairing(QString host, std::optional<QString> expectedID, CancelToken token);
+    QCoro::Task<Result<void>> pairBridge(QString host, std::optional<QString> expectedID, CancelToken token);
+    void endPairing();
+    void setPairing(const std::optional<PairingState>& pairing);
+    // Takes the seconds-left figure anew and arms the timer for its next change.
+    void updatePairingSecondsLeft();
+    QCoro::Task<> runRefresh(std::shared_ptr<HueAPI> client);
+    QCoro::Task<> runForget();
+    QCoro::Task<> runCreateArea(std::shared_ptr<HueAPI> client, QString name,
+                                QList<HueEntertainmentArea::Member> members);
+    QCoro::Task<> waitForBike();
+
+    double m_pairingUntil = 0;
+    int m_pairingSecondsLeft = 0;
+    std::unique_ptr<ClockTimer> m_pairingCountdown;
 };

@@ -8,7 +8,12 @@ AppServices::Hue AppServices::Hue::standard(Clock& clock)
     hue.loadSaved = [&clock](std::optional<QString> expectedBridgeID, CancelToken cancel) {
         return HueReconnector::loadSavedConnection(clock, std::move(expectedBridgeID), std::move(cancel));
     };
-    hue.saveCredentials = [](HueCredentials credentials) { return CredentialStore::save(std::move(credentials)); };
+    hue.saveCredentials = [](HueCredentials credentials) -> QCoro::Task<Result<void>> {
+        const Result<void> saved = co_await CredentialStore::save(credentials);
+        if (saved)
+            co_await CredentialStore::adoptIfNeeded(std::move(credentials));
+        co_return saved;
+    };
     hue.removeCredentials = [] { return CredentialStore::remove(); };
     return hue;
 }

@@ -47,7 +47,15 @@ struct AppModelRig {
     // What the saved-Bridge reconnect finds: no pairing unless set; `holdSavedLoad` keeps it running.
     std::optional<HueReconnector::Connection> savedConnection;
     bool holdSavedLoad = false;
+    std::optional<AppError> savedLoadFailure; // the reconnect fails with it
     std::uint16_t streamPort = HueStreamer::defaultPort;
+    // The scripted keyring: what was saved, how often the pairing was removed, and failures to give.
+    QList<HueCredentials> keyringSaves;
+    int keyringRemovals = 0;
+    std::optional<AppError> keyringSaveFailure;
+    std::optional<AppError> keyringRemoveFailure;
+    // Where clients made by a pairing connect, and what they trust.
+    HueReconnector::ClientOptions pairingClient;
     std::unique_ptr<AppModel> model;
 
     AppModel& launch(const QStringList& arguments = {})
@@ -63,9 +71,24 @@ struct AppModelRig {
                 co_await clock.wait(1e9, cancel);
                 co_return HueReconnector::cancelledError();
             }
+            if (savedLoadFailure)
+                co_return *savedLoadFailure;
             co_return savedConnection;
         };
         hue.streamPort = streamPort;
+        hue.client = pairingClient;
+        hue.saveCredentials = [this](HueCredentials credentials) -> QCoro::Task<Result<void>> {
+            if (keyringSaveFailure)
+                co_return *keyringSaveFailure;
+            keyringSaves.append(credentials);
+            co_return Result<void>::success();
+        };
+        hue.removeCredentials = [this]() -> QCoro::Task<Result<void>> {
+            if (keyringRemoveFailure)
+                co_return *keyringRemoveFailure;
+            ++keyringRemovals;
+            co_return Result<void>::success();
+        };
         model = std::make_unique<AppModel>(AppServices{
             .clock = clock,
             .preferences = preferences,

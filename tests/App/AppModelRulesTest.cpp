@@ -216,7 +216,8 @@ TEST_F(AppModelRules, BlockerNamesTheFirstThingMissingInOrder)
     {
         AppModel& m = launch({"--demo"});
         QSignalSpy readiness(&m, &AppModel::readinessChanged);
-        m.chooseArea(QStringLiteral("no-such-area"));
+        for (const QString& lamp : Demo::lampIDs(3))
+            m.toggleLight(lamp);
         EXPECT_EQ(text(m), "Pick your lamps");
         EXPECT_EQ(item(m), "lamps");
         EXPECT_FALSE(m.isReady(SetupItem::lamps));

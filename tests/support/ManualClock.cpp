@@ -90,6 +90,15 @@ void ManualClock::stall(double seconds)
         m_now += seconds;
 }
 
+bool ManualClock::hasDeadlineIn(double seconds) const
+{
+    for (const auto& [key, entry] : m_queue) {
+        if (std::abs(key.first - m_now - seconds) < 1e-6)
+            return true;
+    }
+    return false;
+}
+
 std::optional<double> ManualClock::nextDeadline() const
 {
     if (m_queue.empty())

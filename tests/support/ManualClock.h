@@ -32,6 +32,9 @@ public:
     std::size_t pendingCount() const { return m_queue.size(); }
     // Time until the next armed timer, or absent.
     std::optional<double> nextDeadline() const;
+    // Whether a timer or wait is armed to fall due `seconds` from now (within a microsecond): how a test
+    // sees that a task has settled into a wait of a known length.
+    bool hasDeadlineIn(double seconds) const;
 
 private:
     struct Entry;
