@@ -453,7 +453,7 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
     restartIdle();
     const std::unique_ptr<ClockTimer> exchangeTimer =
         clock.startTimer(exchangeTimeout, false, [&stop] { stop(Stop::timedOut); });
-    const CancelToken::CallbackId cancelID = cancel.onCancel([&stop] { stop(Stop::cancelled); });
+    CancelToken::Subscription cancelled = cancel.subscribe([&stop] { stop(Stop::cancelled); });
 
     QObject guard; // context of every connection below: they end with this frame
     // Qt has verified the chain against the Hue roots only; the host name cannot match (a Bridge's
@@ -503,7 +503,7 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
 
     co_await ReplyFinished(raw, &guard);
 
-    cancel.removeCallback(cancelID);
+    cancelled.reset();
     idleTimer.reset();
     if (alive.expired() || !reply)
         co_return cancelledError();

@@ -23,7 +23,7 @@ CancelToken HueReconnector::start(Load load, Completed completed)
     m_attemptID = id;
     m_token = token;
     m_running = true;
-    token.onCancel([self = std::weak_ptr(m_self), id] {
+    m_cancelled = token.subscribe([self = std::weak_ptr(m_self), id] {
         if (const auto alive = self.lock())
             (*alive)->attemptEnded(id);
     });
@@ -59,6 +59,7 @@ void HueReconnector::attemptEnded(std::uint64_t id)
     if (m_attemptID != id)
         return;
     m_attemptID.reset();
+    m_cancelled.reset();
     m_token = CancelToken();
     m_running = false;
     notify(false);

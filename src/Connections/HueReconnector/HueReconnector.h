@@ -93,6 +93,7 @@ private:
     std::optional<std::uint64_t> m_attemptID;
     std::uint64_t m_nextAttemptID = 1;
     CancelToken m_token;
+    CancelToken::Subscription m_cancelled; // the current attempt's token ends the attempt
     bool m_running = false;
     // The attempts hold it weakly, to find out whether the reconnector still exists.
     std::shared_ptr<HueReconnector*> m_self;

@@ -655,22 +655,18 @@ QCoro::Task<> TrainerConnection::stopRoadFeel(double timeout, CancelToken cancel
     // The poll wakes early for the caller's cancel and for the end of this object.
     const CancelToken lifetime = m_lifetime;
     CancelToken wake;
-    const auto fromCaller = cancel.onCancel([wake] { wake.cancel(); });
-    const auto fromLifetime = lifetime.onCancel([wake] { wake.cancel(); });
+    const CancelToken::Subscription fromCaller = cancel.subscribe([wake] { wake.cancel(); });
+    const CancelToken::Subscription fromLifetime = lifetime.subscribe([wake] { wake.cancel(); });
     if (cancel.isCancelled())
         wake.cancel();
     while (m_delivery.needsStop()) {
         co_await m_clock.wait(roadFeelPoll, wake);
-        if (lifetime.isCancelled()) {
-            cancel.removeCallback(fromCaller);
+        if (lifetime.isCancelled())
             co_return;
-        }
         if (cancel.isCancelled() || m_clock.now() >= start + timeout || !m_active)
             break;
         pumpRattle();
     }
-    cancel.removeCallback(fromCaller);
-    lifetime.removeCallback(fromLifetime);
     if (m_delivery.needsStop())
         setRoadFeelIssue(stopUnconfirmed);
     m_stoppingRoadFeel = false;
