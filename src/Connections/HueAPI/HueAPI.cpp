@@ -326,7 +326,7 @@ Result<std::unique_ptr<HueAPI>> HueAPI::create(Clock& clock, const QString& host
 
 HueAPI::HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCredentials> credentials, HueTrust trust)
     : m_clock(clock), m_host(std::move(host)), m_port(port), m_credentials(std::move(credentials)),
-      m_trust(std::move(trust)), m_alive(std::make_shared<int>(0)), m_network(std::make_unique<QNetworkAccessManager>())
+      m_trust(std::move(trust)), m_network(std::make_unique<QNetworkAccessManager>())
 {
     // The application key never passes a proxy, and a redirect is handed back rather than followed.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -335,7 +335,7 @@ HueAPI::HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCreden
 
 HueAPI::~HueAPI()
 {
-    m_alive.reset();
+    m_lifetime.end();
     // Each aborted request resumes later from the event loop and, finding the client gone, fails as
     // cancelled without touching it.
     const QList<QNetworkReply*> inFlight = std::exchange(m_inFlight, {});
@@ -419,7 +419,7 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
     QNetworkReply* const raw = send(*m_network, request, method, payload);
     const QPointer<QNetworkReply> reply = raw;
     m_inFlight.append(raw);
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     const HueTrust* const trust = &m_trust; // outlives the reply: the client drops its replies first
     const QString urlHost = url.host();
     Clock& clock = m_clock;
@@ -655,7 +655,7 @@ QCoro::Task<Result<HueCredentials>> HueAPI::pair(CancelToken cancel)
 {
     const QJsonObject body{{QStringLiteral("devicetype"), QStringLiteral("glowmill#linux")},
                            {QStringLiteral("generateclientkey"), true}};
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     Result<Exchanged> exchanged =
         co_await exchange(QStringLiteral("/api"), QByteArrayLiteral("POST"), body, false, std::move(cancel));
     if (!exchanged)

@@ -8,6 +8,7 @@
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "GeneratorCore/Hue/HueResource.h"
 #include "Platform/CancelToken.h"
+#include "Platform/LifetimeWatch.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -104,7 +105,7 @@ private:
     std::optional<HueCredentials> m_credentials;
     HueTrust m_trust;
     // Expires with the client, so a request that resumes afterwards touches nothing of it.
-    std::shared_ptr<int> m_alive;
+    LifetimeWatch::Source m_lifetime;
     QList<QNetworkReply*> m_inFlight;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -1,5 +1,7 @@
 #include "Connections/HueStreamer/HueStreamer.h"
 
+#include "Platform/ReentryGuard.h"
+
 #include <QDtls>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -103,26 +105,26 @@ public:
         });
         // QDtls retransmits a lost handshake flight only when told to.
         QObject::connect(m_dtls, &QDtls::handshakeTimeout, this, [this] {
-            Dispatch dispatch(*this);
+            const ReentryGuard::Scope dispatch(m_dispatching);
             if (!m_cancelled)
                 m_dtls->handleTimeout(m_socket);
         });
         QObject::connect(m_socket, &QUdpSocket::connected, this, [this] {
-            Dispatch dispatch(*this);
+            const ReentryGuard::Scope dispatch(m_dispatching);
             startHandshake();
         });
         QObject::connect(m_socket, &QUdpSocket::readyRead, this, [this] {
-            Dispatch dispatch(*this);
+            const ReentryGuard::Scope dispatch(m_dispatching);
             readDatagrams();
         });
         QObject::connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-            Dispatch dispatch(*this);
+            const ReentryGuard::Scope dispatch(m_dispatching);
             socketError(error);
         });
     }
 
     // Inside one of this connection's own signal handlers, where it must not be deleted at once.
-    bool dispatching() const { return m_dispatching > 0; }
+    bool dispatching() const { return m_dispatching.isInside(); }
 
     void open(const QString& host, std::uint16_t port)
     {
@@ -135,7 +137,7 @@ public:
         // A name (a ".local" name included) goes through the system resolver first; the Bridge is
         // reached over IPv4 where the name has both kinds of address.
         m_lookupID = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) {
-            Dispatch dispatch(*this);
+            const ReentryGuard::Scope dispatch(m_dispatching);
             m_lookupID = -1;
             if (m_cancelled)
                 return;
@@ -197,17 +199,6 @@ public:
     }
 
 private:
-    class Dispatch {
-    public:
-        explicit Dispatch(Connection& connection) : m_connection(connection) { ++m_connection.m_dispatching; }
-        ~Dispatch() { --m_connection.m_dispatching; }
-        Dispatch(const Dispatch&) = delete;
-        Dispatch& operator=(const Dispatch&) = delete;
-
-    private:
-        Connection& m_connection;
-    };
-
     void startHandshake()
     {
         if (m_cancelled || m_dtls->handshakeState() != QDtls::HandshakeNotStarted)
@@ -269,7 +260,7 @@ private:
     std::uint16_t m_port = 0;
     int m_lookupID = -1;
     bool m_cancelled = false;
-    int m_dispatching = 0;
+    ReentryGuard m_dispatching;
     QByteArray m_buffer = QByteArray(maxDatagramSize, Qt::Uninitialized);
 };
 
@@ -295,7 +286,7 @@ QCoro::Task<Result<void>> HueStreamer::connect(HueCredentials credentials, std::
 {
     // stop() resumes a waiting connect at once, and its caller may destroy the streamer or connect again
     // before stop() returns; either way this call no longer owns the streamer.
-    const std::weak_ptr<const bool> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     stop();
     if (alive.expired() || m_continuation)
         co_return AppError::message(cancelledText);

@@ -42,16 +42,6 @@ QString controllerErrorText(const QLowEnergyController& controller)
 
 } // namespace
 
-class QtBleCentral::CallScope {
-public:
-    explicit CallScope(QtBleCentral& central) : m_central(central) { ++m_central.m_callDepth; }
-    ~CallScope() { --m_central.m_callDepth; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    QtBleCentral& m_central;
-};
 
 std::function<std::unique_ptr<BleCentral>()> QtBleCentral::factory()
 {
@@ -136,7 +126,7 @@ void QtBleCentral::dropEverything()
 
 void QtBleCentral::report(std::function<void()> emitIt)
 {
-    if (m_callDepth > 0)
+    if (m_calls.isInside())
         QMetaObject::invokeMethod(this, std::move(emitIt), Qt::QueuedConnection);
     else
         emitIt();
@@ -146,7 +136,7 @@ void QtBleCentral::report(std::function<void()> emitIt)
 
 void QtBleCentral::startScan(const BleScanFilter& filter)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     m_filter = filter;
     m_scanWanted = true;
     if (m_state != BleCentralState::poweredOn)
@@ -181,7 +171,7 @@ void QtBleCentral::startScan(const BleScanFilter& filter)
 
 void QtBleCentral::stopScan()
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     m_filter = {};
     m_scanWanted = false;
     if (m_agent && m_agent->isActive())
@@ -238,7 +228,7 @@ void QtBleCentral::removeLink(const QString& address)
 
 void QtBleCentral::connectPeripheral(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     if (m_state != BleCentralState::poweredOn) {
         report([this, address] { emit connectFailed(address, QStringLiteral("Bluetooth is not available.")); });
         return;
@@ -310,7 +300,7 @@ void QtBleCentral::watchController(const QString& address, QLowEnergyController*
 
 void QtBleCentral::cancelConnection(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     removeLink(address);
 }
 
@@ -318,7 +308,7 @@ void QtBleCentral::cancelConnection(const QString& address)
 
 void QtBleCentral::discoverServices(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     Link* l = link(address);
     if (!l || !l->connected) {
         report([this, address] { emit servicesDiscovered(address, {}, QStringLiteral("The bike is not connected.")); });
@@ -461,7 +451,7 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
 
 void QtBleCentral::discoverCharacteristics(const QString& address, const QBluetoothUuid& uuid)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     Link* l = link(address);
     ServiceLink* s = l && l->connected ? serviceLink(*l, uuid) : nullptr;
     if (!s) {
@@ -497,7 +487,7 @@ std::optional<QtBleCentral::Resolved> QtBleCentral::resolve(const QString& addre
 
 void QtBleCentral::readValue(const QString& address, const BleCharacteristic& c)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const std::optional<Resolved> resolved = resolve(address, c);
     if (!resolved) {
         report([=, this] { emit valueUpdated(address, c, {}, QStringLiteral("The bike is not connected.")); });
@@ -509,7 +499,7 @@ void QtBleCentral::readValue(const QString& address, const BleCharacteristic& c)
 
 void QtBleCentral::setNotify(const QString& address, const BleCharacteristic& c, bool enabled)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const std::optional<Resolved> resolved = resolve(address, c);
     const QLowEnergyDescriptor configuration =
         resolved ? resolved->characteristic.clientCharacteristicConfiguration() : QLowEnergyDescriptor();
@@ -531,7 +521,7 @@ void QtBleCentral::setNotify(const QString& address, const BleCharacteristic& c,
 void QtBleCentral::writeValue(const QString& address, const BleCharacteristic& c, const QByteArray& value,
                               BleWriteType type)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const bool withResponse = type == BleWriteType::withResponse;
     const std::optional<Resolved> resolved = resolve(address, c);
     if (!resolved) {

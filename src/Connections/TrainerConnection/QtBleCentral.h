@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connections/TrainerConnection/BleCentral.h"
+#include "Platform/ReentryGuard.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
@@ -68,7 +69,6 @@ private:
         std::map<QString, std::unique_ptr<ServiceLink>> services; // by UUID text
     };
     // Qt may answer inside the call that asked; such answers wait for the event loop.
-    class CallScope;
 
     BleCentralState detectState();
     bool kernelListsAdapter() const;
@@ -91,7 +91,7 @@ private:
     QString m_adapterFolder;
     BleCentralState m_state = BleCentralState::unknown;
     bool m_reported = false;
-    int m_callDepth = 0;
+    ReentryGuard m_calls;
     QBluetoothAddress m_adapter;
     QBluetoothLocalDevice* m_local = nullptr;
     QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;

@@ -40,21 +40,6 @@ QString stateText(BleCentralState state)
 
 } // namespace
 
-class TrainerConnection::CentralEvent {
-public:
-    explicit CentralEvent(TrainerConnection& link) : m_link(&link) { ++link.m_centralEvents; }
-    ~CentralEvent()
-    {
-        if (m_link)
-            --m_link->m_centralEvents;
-    }
-    CentralEvent(const CentralEvent&) = delete;
-    CentralEvent& operator=(const CentralEvent&) = delete;
-
-private:
-    QPointer<TrainerConnection> m_link; // null once a callback destroyed the link
-};
-
 TrainerConnection::TrainerConnection(Preferences& preferences, Clock& clock, CentralFactory makeCentral,
                                      QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_makeCentral(std::move(makeCentral)),
@@ -64,10 +49,10 @@ TrainerConnection::TrainerConnection(Preferences& preferences, Clock& clock, Cen
 TrainerConnection::~TrainerConnection()
 {
     // Suspended road-feel stops and disconnects end here, before anything they use goes.
-    m_lifetime.cancel();
+    m_ending.cancel();
     if (m_central) {
         QObject::disconnect(m_central.get(), nullptr, this, nullptr);
-        if (m_centralEvents > 0)
+        if (m_centralEvents.isInside())
             m_central.release()->deleteLater();
     }
     m_central.reset();
@@ -267,9 +252,9 @@ void TrainerConnection::disconnect(bool eraseSaved, const QString& message)
 
 QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString message)
 {
-    const CancelToken lifetime = m_lifetime;
+    const QPointer<TrainerConnection> alive(this);
     co_await stopRoadFeel(disconnectStopLimit);
-    if (lifetime.isCancelled())
+    if (!alive)
         co_return;
     if (m_active == captured) {
         if (captured && m_central)
@@ -287,7 +272,6 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
     }
     setStatus(message);
     clearReading();
-    const QPointer<TrainerConnection> alive(this);
     if (m_onDisconnect)
         m_onDisconnect();
     if (!alive)
@@ -299,7 +283,7 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
 
 void TrainerConnection::onStateChanged(BleCentralState state)
 {
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     if (state == BleCentralState::poweredOn) {
         if (m_scanRequested)
             startScan();
@@ -408,7 +392,7 @@ void TrainerConnection::onLost(const QString& address, const BleError& error)
 {
     if (address != m_active)
         return;
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     m_linkUp = false;
     m_linkRequested = false;
     m_connectionTimer.reset();
@@ -526,7 +510,7 @@ void TrainerConnection::onValueUpdated(const QString& address, const BleCharacte
 {
     if (!isActiveLink(address) || error)
         return;
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     if (characteristic.uuid == firmwareRevision) {
         setFirmware(TrainerText::firmware(value));
         return;
@@ -653,15 +637,15 @@ QCoro::Task<> TrainerConnection::stopRoadFeel(double timeout, CancelToken cancel
     pumpRattle();
 
     // The poll wakes early for the caller's cancel and for the end of this object.
-    const CancelToken lifetime = m_lifetime;
+    const QPointer<TrainerConnection> alive(this);
     CancelToken wake;
     const CancelToken::Subscription fromCaller = cancel.subscribe([wake] { wake.cancel(); });
-    const CancelToken::Subscription fromLifetime = lifetime.subscribe([wake] { wake.cancel(); });
+    const CancelToken::Subscription fromEnding = m_ending.subscribe([wake] { wake.cancel(); });
     if (cancel.isCancelled())
         wake.cancel();
     while (m_delivery.needsStop()) {
         co_await m_clock.wait(roadFeelPoll, wake);
-        if (lifetime.isCancelled())
+        if (!alive)
             co_return;
         if (cancel.isCancelled() || m_clock.now() >= start + timeout || !m_active)
             break;

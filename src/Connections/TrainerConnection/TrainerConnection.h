@@ -9,6 +9,7 @@
 #include "Platform/CancelToken.h"
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"
+#include "Platform/ReentryGuard.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -138,8 +139,6 @@ private:
         QString address;
         std::optional<QString> name;
     };
-    // Marks a central signal being handled; see m_centralEvents.
-    class CentralEvent;
 
     void createCentral();
     void startScan();
@@ -189,8 +188,9 @@ private:
     std::unique_ptr<BleCentral> m_central;
     // Central signals being handled now. The callbacks may destroy the link inside one; the central
     // must then outlive the signal it is still emitting.
-    int m_centralEvents = 0;
-    CancelToken m_lifetime;
+    ReentryGuard m_centralEvents;
+    // Cancelled as the link goes: wakes the road-feel stops still waiting.
+    CancelToken m_ending;
 
     // published
     QList<TrainerDevice> m_devices;
