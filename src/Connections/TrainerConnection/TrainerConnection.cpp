@@ -561,10 +561,7 @@ void TrainerConnection::setUpRoadFeel(const QString& address, const BleService& 
     m_roadFeel = channel;
     setRoadFeelAvailable(true);
     // The trainer is sent a stop before any rattle.
-    m_delivery.desired = {};
-    m_delivery.failures = 0;
-    m_delivery.retryAfter = 0.0;
-    m_delivery.stopCopies = RoadFeelDelivery::stopCopiesOwed;
+    m_delivery.startWithAStop();
     m_setUpStopOwed = !channel->writesWithResponse();
     pumpRattle();
     if (channel->responses)
@@ -631,8 +628,7 @@ QCoro::Task<> TrainerConnection::stopRoadFeel(double timeout, CancelToken cancel
     m_stoppingRoadFeel = true;
     m_delivery.request(RattleLevel::off, 0.0);
     // A delivery that had given up tries again.
-    m_delivery.failures = 0;
-    m_delivery.retryAfter = 0.0;
+    m_delivery.retryNow();
     const double start = m_clock.now();
     pumpRattle();
 
@@ -660,7 +656,7 @@ bool TrainerConnection::hasPendingRoadFeel() const
 {
     if (m_stoppingRoadFeel)
         return true;
-    return m_roadFeel && m_active && m_linkUp && m_delivery.failures <= 2 && m_delivery.needsStop();
+    return m_roadFeel && m_active && m_linkUp && m_delivery.isTryingToStop();
 }
 
 void TrainerConnection::windUpRoadFeel()
@@ -669,7 +665,8 @@ void TrainerConnection::windUpRoadFeel()
     if (owed)
         setRoadFeelIssue(lostBeforeStop);
     m_delivery = RoadFeelDelivery{};
-    m_delivery.stopCopies = owed ? RoadFeelDelivery::stopCopiesOwed : 0;
+    if (owed)
+        m_delivery.startWithAStop();
     dropRoadFeel();
 }
 
