@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QString>
 
@@ -98,6 +99,10 @@ private:
     // connection that carried it.
     QCoro::Task<Result<Exchanged>> exchange(QString path, QByteArray method, std::optional<QJsonObject> body,
                                             bool authenticated, CancelToken cancel);
+    // The request for `path`, with the key header when `authenticated`, trusting the Bridge only.
+    Result<QNetworkRequest> request(const QString& path, bool authenticated) const;
+    // The outcome of a reply that finished without being stopped.
+    Result<Exchanged> readReply(QNetworkReply& reply) const;
 
     Clock& m_clock;
     QString m_host;
