@@ -354,99 +354,135 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
 {
     QLowEnergyService* service = s.service;
     ServiceLink* sl = &s; // lives as long as the service's connections: both go in removeLink()
-    QObject::connect(
-        service, &QLowEnergyService::stateChanged, this,
-        [this, address, service, sl](QLowEnergyService::ServiceState state) {
-            if (state != QLowEnergyService::RemoteServiceDiscovered || !sl->discoveryAsked)
-                return;
-            sl->discoveryAsked = false;
-            // BlueZ finishes it inside discoverDetails() when no values are read.
-            const BleService described = describe(*service);
-            report([this, address, described] { emit characteristicsDiscovered(address, described, std::nullopt); });
-        });
-    QObject::connect(
-        service, &QLowEnergyService::errorOccurred, this,
-        [this, address, service, sl](QLowEnergyService::ServiceError error) {
-            const QString text = serviceErrorText(error);
-            const auto take = [](std::deque<QLowEnergyCharacteristic>& queue) {
-                std::optional<QLowEnergyCharacteristic> c;
-                if (!queue.empty()) {
-                    c = queue.front();
-                    queue.pop_front();
-                }
-                return c;
-            };
-            switch (error) {
-            case QLowEnergyService::CharacteristicReadError:
-                if (const auto c = take(sl->reads)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit valueUpdated(address, described, {}, text); });
-                }
-                return;
-            case QLowEnergyService::CharacteristicWriteError:
-                if (const auto c = take(sl->writes)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit writeCompleted(address, described, text); });
-                }
-                return;
-            case QLowEnergyService::DescriptorWriteError:
-                if (const auto c = take(sl->notifies)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit notificationStateChanged(address, described, false, text); });
-                }
-                return;
-            default:
-                break;
-            }
-            if (sl->discoveryAsked) {
-                sl->discoveryAsked = false;
-                const QBluetoothUuid uuid = service->serviceUuid();
-                report([=, this] { emit characteristicsDiscovered(address, BleService{uuid, std::nullopt}, text); });
-                return;
-            }
-            qCWarning(bluetoothLog) << "service" << service->serviceUuid() << "failed:" << error;
-        });
-    const auto takeMatching = [](std::deque<QLowEnergyCharacteristic>& queue, const QLowEnergyCharacteristic& c) {
-        const auto found = std::find(queue.begin(), queue.end(), c);
-        if (found == queue.end())
-            return false;
-        queue.erase(found);
-        return true;
-    };
+    QObject::connect(service, &QLowEnergyService::stateChanged, this,
+                     [this, address, sl](QLowEnergyService::ServiceState state) {
+                         onServiceStateChanged(address, *sl, state);
+                     });
+    QObject::connect(service, &QLowEnergyService::errorOccurred, this,
+                     [this, address, sl](QLowEnergyService::ServiceError error) { onServiceError(address, *sl, error); });
     QObject::connect(service, &QLowEnergyService::characteristicRead, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                         takeMatching(sl->reads, c);
-                         const BleCharacteristic described = describe(*service, c);
-                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                         onCharacteristicRead(address, *sl, c, value);
                      });
     QObject::connect(service, &QLowEnergyService::characteristicChanged, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                         const BleCharacteristic described = describe(*service, c);
-                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                         onCharacteristicChanged(address, *sl, c, value);
                      });
     QObject::connect(service, &QLowEnergyService::characteristicWritten, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray&) {
-                         // Writes without response may echo here too: only awaited ones are answered.
-                         if (takeMatching(sl->writes, c)) {
-                             const BleCharacteristic described = describe(*service, c);
-                             report([=, this] { emit writeCompleted(address, described, std::nullopt); });
-                         }
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray&) {
+                         onCharacteristicWritten(address, *sl, c);
                      });
     QObject::connect(service, &QLowEnergyService::descriptorWritten, this,
-                     [=, this](const QLowEnergyDescriptor& descriptor, const QByteArray& value) {
-                         const auto found = std::find_if(sl->notifies.begin(), sl->notifies.end(), [&](const auto& c) {
-                             return c.clientCharacteristicConfiguration() == descriptor;
-                         });
-                         if (found == sl->notifies.end())
-                             return;
-                         const QLowEnergyCharacteristic c = *found;
-                         sl->notifies.erase(found);
-                         const bool notifying = value == QLowEnergyCharacteristic::CCCDEnableNotification ||
-                                                value == QLowEnergyCharacteristic::CCCDEnableIndication;
-                         const BleCharacteristic described = describe(*service, c);
-                         report(
-                             [=, this] { emit notificationStateChanged(address, described, notifying, std::nullopt); });
+                     [this, address, sl](const QLowEnergyDescriptor& descriptor, const QByteArray& value) {
+                         onDescriptorWritten(address, *sl, descriptor, value);
                      });
+}
+
+namespace {
+
+std::optional<QLowEnergyCharacteristic> takeFirst(std::deque<QLowEnergyCharacteristic>& queue)
+{
+    std::optional<QLowEnergyCharacteristic> c;
+    if (!queue.empty()) {
+        c = queue.front();
+        queue.pop_front();
+    }
+    return c;
+}
+
+bool takeMatching(std::deque<QLowEnergyCharacteristic>& queue, const QLowEnergyCharacteristic& c)
+{
+    const auto found = std::find(queue.begin(), queue.end(), c);
+    if (found == queue.end())
+        return false;
+    queue.erase(found);
+    return true;
+}
+
+} // namespace
+
+void QtBleCentral::onServiceStateChanged(const QString& address, ServiceLink& sl, QLowEnergyService::ServiceState state)
+{
+    if (state != QLowEnergyService::RemoteServiceDiscovered || !sl.discoveryAsked)
+        return;
+    sl.discoveryAsked = false;
+    // BlueZ finishes it inside discoverDetails() when no values are read.
+    const BleService described = describe(*sl.service);
+    report([this, address, described] { emit characteristicsDiscovered(address, described, std::nullopt); });
+}
+
+void QtBleCentral::onServiceError(const QString& address, ServiceLink& sl, QLowEnergyService::ServiceError error)
+{
+    QLowEnergyService* service = sl.service;
+    const QString text = serviceErrorText(error);
+    switch (error) {
+    case QLowEnergyService::CharacteristicReadError:
+        if (const auto c = takeFirst(sl.reads)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit valueUpdated(address, described, {}, text); });
+        }
+        return;
+    case QLowEnergyService::CharacteristicWriteError:
+        if (const auto c = takeFirst(sl.writes)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit writeCompleted(address, described, text); });
+        }
+        return;
+    case QLowEnergyService::DescriptorWriteError:
+        if (const auto c = takeFirst(sl.notifies)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit notificationStateChanged(address, described, false, text); });
+        }
+        return;
+    default:
+        break;
+    }
+    if (sl.discoveryAsked) {
+        sl.discoveryAsked = false;
+        const QBluetoothUuid uuid = service->serviceUuid();
+        report([=, this] { emit characteristicsDiscovered(address, BleService{uuid, std::nullopt}, text); });
+        return;
+    }
+    qCWarning(bluetoothLog) << "service" << service->serviceUuid() << "failed:" << error;
+}
+
+void QtBleCentral::onCharacteristicRead(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c,
+                                        const QByteArray& value)
+{
+    takeMatching(sl.reads, c);
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+}
+
+void QtBleCentral::onCharacteristicChanged(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c,
+                                           const QByteArray& value)
+{
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+}
+
+void QtBleCentral::onCharacteristicWritten(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c)
+{
+    // Writes without response may echo here too: only awaited ones are answered.
+    if (!takeMatching(sl.writes, c))
+        return;
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit writeCompleted(address, described, std::nullopt); });
+}
+
+void QtBleCentral::onDescriptorWritten(const QString& address, ServiceLink& sl, const QLowEnergyDescriptor& descriptor,
+                                       const QByteArray& value)
+{
+    const auto found = std::find_if(sl.notifies.begin(), sl.notifies.end(),
+                                    [&](const auto& c) { return c.clientCharacteristicConfiguration() == descriptor; });
+    if (found == sl.notifies.end())
+        return;
+    const QLowEnergyCharacteristic c = *found;
+    sl.notifies.erase(found);
+    const bool notifying = value == QLowEnergyCharacteristic::CCCDEnableNotification ||
+                           value == QLowEnergyCharacteristic::CCCDEnableIndication;
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit notificationStateChanged(address, described, notifying, std::nullopt); });
 }
 
 void QtBleCentral::discoverCharacteristics(const QString& address, const QBluetoothUuid& uuid)

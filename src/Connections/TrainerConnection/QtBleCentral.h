@@ -86,6 +86,16 @@ private:
     static BleService describe(const QLowEnergyService& service);
     void watchController(const QString& address, QLowEnergyController* controller);
     void watchService(const QString& address, ServiceLink& link);
+    // One handler per signal of a watched service.
+    void onServiceStateChanged(const QString& address, ServiceLink& link, QLowEnergyService::ServiceState state);
+    void onServiceError(const QString& address, ServiceLink& link, QLowEnergyService::ServiceError error);
+    void onCharacteristicRead(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c,
+                              const QByteArray& value);
+    void onCharacteristicChanged(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c,
+                                 const QByteArray& value);
+    void onCharacteristicWritten(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c);
+    void onDescriptorWritten(const QString& address, ServiceLink& link, const QLowEnergyDescriptor& descriptor,
+                             const QByteArray& value);
     void onDeviceSeen(const QBluetoothDeviceInfo& info);
 
     QString m_adapterFolder;
