@@ -1,5 +1,6 @@
 // How much reading an inventory costs on top of parsing its JSON.
 #include "GeneratorCore/Hue/HueInventory.h"
+#include "HueBenchResources.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,17 +16,8 @@
 
 namespace {
 
-QString uuid(int kind, int index)
-{
-    return QStringLiteral("%1-4e7c-4f5e-9b1a-%2")
-        .arg(kind, 8, 16, QLatin1Char('0'))
-        .arg(index, 12, 10, QLatin1Char('0'));
-}
-
-QJsonObject ref(const QString& rid, const char* rtype)
-{
-    return {{"rid", rid}, {"rtype", rtype}};
-}
+using HueBenchResources::ref;
+using HueBenchResources::uuid;
 
 // A Bridge reply of `count` resources in the mix a large home gives: per group of ten, a device, two
 // lamps, its Entertainment service, its connectivity service, a grouped light, and either a room, a

@@ -1,5 +1,6 @@
 // The inventory's queries on a resource list near the reply cap: 2,000 rooms of one device each.
 #include "GeneratorCore/Hue/HueInventory.h"
+#include "HueBenchResources.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,17 +13,8 @@
 
 namespace {
 
-QString uuid(int kind, int index)
-{
-    return QStringLiteral("%1-4e7c-4f5e-9b1a-%2")
-        .arg(kind, 8, 16, QLatin1Char('0'))
-        .arg(index, 12, 10, QLatin1Char('0'));
-}
-
-QJsonObject ref(const QString& rid, const char* rtype)
-{
-    return {{"rid", rid}, {"rtype", rtype}};
-}
+using HueBenchResources::ref;
+using HueBenchResources::uuid;
 
 // Per room: a device with one lamp and its rendering Entertainment service, and the room naming the
 // device. One Entertainment area has a channel for every service.

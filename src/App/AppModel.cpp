@@ -1650,9 +1650,9 @@ QCoro::Task<> AppModel::runPairing(QString host, std::optional<QString> expected
 {
     const CancelToken lifetime = m_lifetime;
     // The client's requests end with the controller too.
-    const CancelToken::CallbackId link = lifetime.onCancel([token] { token.cancel(); });
+    CancelToken::Subscription link = lifetime.subscribe([token] { token.cancel(); });
     const Result<void> outcome = co_await pairBridge(std::move(host), std::move(expectedID), token);
-    lifetime.removeCallback(link);
+    link.reset();
     if (lifetime.isCancelled())
         co_return;
     if (!outcome && !token.isCancelled())

@@ -4,12 +4,45 @@
 #include <vector>
 
 struct CancelToken::State {
-    using Entry = std::pair<CallbackId, std::function<void()>>;
+    using Entry = std::pair<std::uint64_t, std::function<void()>>;
     bool cancelled = false;
-    CallbackId nextId = 1;
+    std::uint64_t nextId = 1;
     std::vector<Entry> callbacks;
     std::vector<Entry>* firing = nullptr; // the list cancel() is running, while it runs
+
+    void remove(std::uint64_t id)
+    {
+        std::erase_if(callbacks, [id](const auto& entry) { return entry.first == id; });
+        if (firing) {
+            for (auto& entry : *firing)
+                if (entry.first == id)
+                    entry.second = nullptr;
+        }
+    }
 };
+
+CancelToken::Subscription::Subscription(Subscription&& other) noexcept
+    : m_state(std::move(other.m_state)), m_id(std::exchange(other.m_id, 0))
+{
+}
+
+CancelToken::Subscription& CancelToken::Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_state = std::move(other.m_state);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+void CancelToken::Subscription::reset()
+{
+    if (const auto state = m_state.lock(); state && m_id != 0)
+        state->remove(m_id);
+    m_state.reset();
+    m_id = 0;
+}
 
 CancelToken::CancelToken() : m_state(std::make_shared<State>()) {}
 
@@ -18,8 +51,8 @@ void CancelToken::cancel() const
     if (m_state->cancelled)
         return;
     m_state->cancelled = true;
-    // A callback may resume a coroutine that removes other callbacks (or drops the last copy of this
-    // token): keep the state alive and honour removals made while the list runs.
+    // A callback may drop subscriptions (or the last copy of this token): keep the state alive and
+    // honour removals made while the list runs.
     const auto state = m_state;
     auto pending = std::move(state->callbacks);
     state->callbacks.clear();
@@ -35,23 +68,11 @@ void CancelToken::cancel() const
 
 bool CancelToken::isCancelled() const { return m_state->cancelled; }
 
-CancelToken::CallbackId CancelToken::onCancel(std::function<void()> callback) const
+CancelToken::Subscription CancelToken::subscribe(std::function<void()> callback) const
 {
     if (m_state->cancelled)
-        return 0;
-    const CallbackId id = m_state->nextId++;
+        return {};
+    const std::uint64_t id = m_state->nextId++;
     m_state->callbacks.emplace_back(id, std::move(callback));
-    return id;
-}
-
-void CancelToken::removeCallback(CallbackId id) const
-{
-    if (id == 0)
-        return;
-    std::erase_if(m_state->callbacks, [id](const auto& entry) { return entry.first == id; });
-    if (m_state->firing) {
-        for (auto& entry : *m_state->firing)
-            if (entry.first == id)
-                entry.second = nullptr;
-    }
+    return Subscription(m_state, id);
 }

@@ -1,26 +1,32 @@
 #include "Platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <coroutine>
 
 namespace {
 
-// Resumes the waiting coroutine from whichever comes first, the timer or the cancel; the other is
-// disarmed before the resume, so the coroutine is resumed exactly once. The state sits on the heap so
-// the awaiter can be moved into the coroutine frame while the callbacks keep pointing at it.
+// Ends the wait at whichever comes first, the timer or the cancel, and disarms the other; the waiting
+// coroutine then resumes from the event loop, never inside the timer or the cancel() that ended it, so
+// whatever it does next cannot run inside its caller's work. The state sits on the heap so the awaiter
+// can be moved into the coroutine frame while the callbacks keep pointing at it; a frame destroyed
+// before its resumption comes takes the state with it, and the resumption finds nothing to resume.
 class WaitAwaiter {
 public:
     WaitAwaiter(Clock& clock, double seconds, CancelToken cancel)
-        : m_state(std::make_unique<State>(clock, seconds, std::move(cancel)))
+        : m_state(std::make_shared<State>(clock, seconds, std::move(cancel)))
     {
     }
     WaitAwaiter(WaitAwaiter&&) noexcept = default;
     WaitAwaiter& operator=(WaitAwaiter&&) noexcept = default;
 
-    // Reached before a resume only when the suspended coroutine is destroyed: disarm both sources.
     ~WaitAwaiter()
     {
-        if (m_state)
-            m_state->cancel.removeCallback(m_state->cancelId);
+        if (m_state) {
+            m_state->cancelled.reset();
+            m_state->timer.reset();
+        }
     }
 
     bool await_ready() const noexcept { return false; }
@@ -29,7 +35,8 @@ public:
     {
         State* state = m_state.get();
         state->handle = handle;
-        state->cancelId = state->cancel.onCancel([state] { state->finish(false); });
+        state->self = m_state;
+        state->cancelled = state->cancel.subscribe([state] { state->finish(false); });
         state->timer = state->clock.startTimer(state->seconds, false, [state] { state->finish(true); });
     }
 
@@ -45,22 +52,31 @@ private:
                 return;
             done = true;
             elapsed = hasElapsed;
-            cancel.removeCallback(cancelId);
+            cancelled.reset();
             timer.reset();
-            handle.resume(); // may destroy this state: touch nothing after it
+            const std::weak_ptr<State> later = self;
+            auto resume = [later] {
+                if (const std::shared_ptr<State> state = later.lock())
+                    state->handle.resume();
+            };
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, resume, Qt::QueuedConnection);
+            else
+                resume();
         }
 
         Clock& clock;
         double seconds;
         CancelToken cancel;
-        CancelToken::CallbackId cancelId = 0;
+        CancelToken::Subscription cancelled;
         std::unique_ptr<ClockTimer> timer;
         std::coroutine_handle<> handle;
+        std::weak_ptr<State> self;
         bool done = false;
         bool elapsed = false;
     };
 
-    std::unique_ptr<State> m_state;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace

@@ -29,6 +29,7 @@ public:
                                                                  std::function<void()> fire) = 0;
 
     // Waits `seconds`. Yields true when the time passed, false when `cancel` ended the wait early
-    // (or was cancelled already). The coroutine resumes inside the timer or the cancel() call.
+    // (or was cancelled already). The coroutine resumes from the event loop once the timer or the
+    // cancel() call that ended the wait has returned.
     QCoro::Task<bool> wait(double seconds, CancelToken cancel = {});
 };

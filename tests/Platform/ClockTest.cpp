@@ -49,6 +49,7 @@ TEST(ManualClock, CancelEndsTheWaitEarlyAndLaterWaitsReturnAtOnce)
 
     clock.advance(0.5);
     cancel.cancel();
+    clock.runDue(); // the cancelled wait resumes from the event loop
     // Both waits end at 0.5: the first by the cancel, the second because the token is already cancelled.
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], std::make_pair(0.5, false));

@@ -63,13 +63,7 @@ void FakeBleCentral::drop(const QString& address, const BleError& error)
     }
     if (!m_connected.remove(address))
         return;
-    for (auto it = m_notifying.begin(); it != m_notifying.end();) {
-        if (it->startsWith(address + QLatin1Char(' ')))
-            it = m_notifying.erase(it);
-        else
-            ++it;
-    }
-    std::erase_if(m_heldWrites, [&](const Held& held) { return held.address == address; });
+    forgetLinkState(address);
     post([this, address, error] { emit disconnected(address, error); });
 }
 
@@ -206,15 +200,19 @@ void FakeBleCentral::cancelConnection(const QString& address)
 {
     m_calls.append(QStringLiteral("cancel ") + address);
     m_connecting.remove(address);
-    if (m_connected.remove(address)) {
-        for (auto it = m_notifying.begin(); it != m_notifying.end();) {
-            if (it->startsWith(address + QLatin1Char(' ')))
-                it = m_notifying.erase(it);
-            else
-                ++it;
-        }
-        std::erase_if(m_heldWrites, [&](const Held& held) { return held.address == address; });
+    if (m_connected.remove(address))
+        forgetLinkState(address);
+}
+
+void FakeBleCentral::forgetLinkState(const QString& address)
+{
+    for (auto it = m_notifying.begin(); it != m_notifying.end();) {
+        if (it->startsWith(address + QLatin1Char(' ')))
+            it = m_notifying.erase(it);
+        else
+            ++it;
     }
+    std::erase_if(m_heldWrites, [&](const Held& held) { return held.address == address; });
 }
 
 void FakeBleCentral::discoverServices(const QString& address)

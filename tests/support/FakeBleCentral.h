@@ -113,6 +113,8 @@ public:
     std::optional<BleCharacteristic> characteristic(const QString& address, const QBluetoothUuid& uuid) const;
 
 private:
+    // A connection ended: its notifications and its unanswered writes go with it.
+    void forgetLinkState(const QString& address);
     void post(std::function<void()> event) { m_events.push_back(std::move(event)); }
     std::optional<BleService> service(const QString& address, const QBluetoothUuid& uuid) const;
 

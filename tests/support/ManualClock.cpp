@@ -1,5 +1,7 @@
 #include "support/ManualClock.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 struct ManualClock::Entry {
@@ -57,9 +59,17 @@ void ManualClock::cancelEntry(Entry& entry)
     m_queue.erase(Key{entry.deadline, entry.sequence});
 }
 
+void ManualClock::deliverPosted()
+{
+    // Waits and cancels resume their coroutines from the event loop; deferred deletes stay queued.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents();
+}
+
 void ManualClock::advance(double seconds)
 {
     const double target = m_now + (std::isfinite(seconds) && seconds > 0 ? seconds : 0.0);
+    deliverPosted();
     // A repeating zero-interval timer would fire forever within one instant: bound the firings.
     std::size_t guard = 0;
     while (!m_queue.empty() && m_queue.begin()->first.first <= target && guard++ < 10'000'000) {
@@ -78,6 +88,7 @@ void ManualClock::advance(double seconds)
         }
         auto fire = entry->fire; // the callback may destroy its own handle
         fire();
+        deliverPosted();
         if (entry->repeating && entry->interval == 0)
             break;
     }

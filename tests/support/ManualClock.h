@@ -9,7 +9,10 @@
 #include <utility>
 
 // Virtual time for tests: nothing happens until advance() moves the clock, and then every timer and
-// wait that falls due runs at once, in deadline order (ties in the order they were started).
+// wait that falls due runs at once, in deadline order (ties in the order they were started). Each
+// advance, runDue() included, also delivers the events posted to the event loop before it and after
+// every timer it fires (deferred deletes aside), so a wait that ended, or was cancelled, has resumed
+// its coroutine by the time it returns.
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(double start = 1000.0) : m_now(start) {}
@@ -42,6 +45,7 @@ private:
     using Key = std::pair<double, std::uint64_t>;
 
     void schedule(const std::shared_ptr<Entry>& entry);
+    static void deliverPosted();
     void cancelEntry(Entry& entry);
 
     double m_now;

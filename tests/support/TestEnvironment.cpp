@@ -1,9 +1,13 @@
 #include "support/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
+#include <QThread>
+#include <QThreadPool>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +32,11 @@ bool onlyListsTests(int argc, char** argv)
     return false;
 }
 
+qsizetype threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 } // namespace
 
 bool testEnvironmentIsComplete(int argc, char** argv)
@@ -40,4 +49,21 @@ bool testEnvironmentIsComplete(int argc, char** argv)
     std::fprintf(stderr, "The test environment is missing %s: run the tests through CTest.\n",
                  missing.join(", ").constData());
     return false;
+}
+
+void waitForOtherThreads()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    qsizetype last = threadCount();
+    auto lastChange = Clock::now();
+    while (last > 1 && Clock::now() < giveUp && Clock::now() - lastChange < std::chrono::milliseconds(250)) {
+        QThread::msleep(2);
+        const qsizetype now = threadCount();
+        if (now != last) {
+            last = now;
+            lastChange = Clock::now();
+        }
+    }
 }

@@ -11,5 +11,7 @@ int main(int argc, char** argv)
         return 1;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    waitForOtherThreads();
+    return status;
 }

@@ -184,6 +184,127 @@ private:
     QObject* m_context;
 };
 
+// Watches one request from its send to its end and stops it for a reason of its own, kept with it: Qt
+// ends a time-out, a refused peer and a cancel alike as "Operation canceled".
+//
+// Three time limits bound a request: 8 s of silence between two pieces of it (connect, handshake,
+// upload, reply), 12 s for the whole exchange, and 60 s for the request itself. Under the 12 s bound
+// the 60 s can never apply, so an exchange fails after 8 s without progress or 12 s in all. The peer
+// is judged in the handshake and again before the request is written, and the reply is capped.
+class ExchangeGuard {
+public:
+    ExchangeGuard(QNetworkReply* reply, Clock& clock, const HueTrust& trust, QString urlHost,
+                  const CancelToken& cancel)
+        : m_raw(reply), m_reply(reply), m_clock(clock), m_trust(trust), m_urlHost(std::move(urlHost))
+    {
+        restartIdle();
+        m_exchangeTimer = m_clock.startTimer(HueAPI::exchangeTimeout, false, [this] { stop(Stop::timedOut); });
+        m_cancelled = cancel.subscribe([this] { stop(Stop::cancelled); });
+        watch();
+    }
+    ExchangeGuard(const ExchangeGuard&) = delete;
+    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+
+    // The context of every connection to the reply: they end with the guard.
+    QObject* context() { return &m_context; }
+    Stop stopped() const { return m_stopped; }
+    const QString& refusal() const { return m_refusal; }
+
+    // Once the reply has finished: nothing of the guard acts any more.
+    void release()
+    {
+        m_cancelled.reset();
+        m_idleTimer.reset();
+        if (m_reply)
+            m_raw->disconnect(&m_context);
+    }
+
+private:
+    void watch()
+    {
+        QNetworkReply* const raw = m_raw;
+        // Qt has verified the chain against the Hue roots only; the host name cannot match (a Bridge's
+        // certificate names its ID), so that error alone is ignored, and only for a peer that passes.
+        QObject::connect(raw, &QNetworkReply::sslErrors, &m_context, [this, raw](const QList<QSslError>& errors) {
+            const Result<QString> verdict = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), errors);
+            if (!verdict) {
+                refuseHandshake(verdict.error().description());
+                return;
+            }
+            raw->ignoreSslErrors(HueTrust::ignorableErrors(errors));
+        });
+        // After the handshake and before the request is written: the last point to refuse the peer unheard.
+        QObject::connect(raw, &QNetworkReply::encrypted, &m_context, [this, raw] {
+            if (raw->url().host() != m_urlHost) {
+                stop(Stop::refused, QStringLiteral("Couldn't verify the Hue Bridge."));
+                return;
+            }
+            const Result<QString> verdict = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), {});
+            if (!verdict) {
+                stop(Stop::refused, verdict.error().description());
+                return;
+            }
+            restartIdle();
+        });
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &m_context, [this, raw] {
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > HueAPI::maximumReplySize) {
+                stop(Stop::tooLarge);
+                return;
+            }
+            restartIdle();
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &m_context, [this](qint64 received, qint64 total) {
+            if (received > HueAPI::maximumReplySize || total > HueAPI::maximumReplySize) {
+                stop(Stop::tooLarge);
+                return;
+            }
+            restartIdle();
+        });
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &m_context, [this](qint64, qint64) { restartIdle(); });
+        // What is there to read, whatever the progress signals count.
+        QObject::connect(raw, &QNetworkReply::readyRead, &m_context, [this, raw] {
+            if (raw->bytesAvailable() > HueAPI::maximumReplySize)
+                stop(Stop::tooLarge);
+        });
+    }
+
+    void stop(Stop why, QString text = {})
+    {
+        if (m_stopped != Stop::none || !m_reply || m_reply->isFinished())
+            return;
+        m_stopped = why;
+        m_refusal = std::move(text);
+        m_reply->abort();
+    }
+
+    // Inside the handshake it is enough to leave the errors unignored: Qt then ends the handshake itself.
+    void refuseHandshake(QString text)
+    {
+        if (m_stopped != Stop::none)
+            return;
+        m_stopped = Stop::refused;
+        m_refusal = std::move(text);
+    }
+
+    void restartIdle()
+    {
+        m_idleTimer = m_clock.startTimer(HueAPI::idleTimeout, false, [this] { stop(Stop::timedOut); });
+    }
+
+    QNetworkReply* const m_raw;
+    const QPointer<QNetworkReply> m_reply;
+    Clock& m_clock;
+    const HueTrust& m_trust;
+    const QString m_urlHost;
+    Stop m_stopped = Stop::none;
+    QString m_refusal;
+    std::unique_ptr<ClockTimer> m_idleTimer;
+    std::unique_ptr<ClockTimer> m_exchangeTimer;
+    CancelToken::Subscription m_cancelled;
+    QObject m_context; // last, so that its connections end first
+};
+
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -326,7 +447,7 @@ Result<std::unique_ptr<HueAPI>> HueAPI::create(Clock& clock, const QString& host
 
 HueAPI::HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCredentials> credentials, HueTrust trust)
     : m_clock(clock), m_host(std::move(host)), m_port(port), m_credentials(std::move(credentials)),
-      m_trust(std::move(trust)), m_alive(std::make_shared<int>(0)), m_network(std::make_unique<QNetworkAccessManager>())
+      m_trust(std::move(trust)), m_network(std::make_unique<QNetworkAccessManager>())
 {
     // The application key never passes a proxy, and a redirect is handed back rather than followed.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -335,7 +456,7 @@ HueAPI::HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCreden
 
 HueAPI::~HueAPI()
 {
-    m_alive.reset();
+    m_lifetime.end();
     // Each aborted request resumes later from the event loop and, finding the client gone, fails as
     // cancelled without touching it.
     const QList<QNetworkReply*> inFlight = std::exchange(m_inFlight, {});
@@ -375,14 +496,10 @@ Result<QString> HueAPI::resourcePath(const QString& type, const QString& id)
     return QStringLiteral("/clip/v2/resource/%1/%2").arg(type, id);
 }
 
-QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray method,
-                                                        std::optional<QJsonObject> body, bool authenticated,
-                                                        CancelToken cancel)
+Result<QNetworkRequest> HueAPI::request(const QString& path, bool authenticated) const
 {
-    if (cancel.isCancelled())
-        co_return cancelledError();
     if (Result<void> pathCheck = checkedPath(path); !pathCheck)
-        co_return pathCheck.error();
+        return pathCheck.error();
 
     QUrl url;
     url.setScheme(QStringLiteral("https"));
@@ -391,13 +508,13 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
         url.setPort(m_port);
     url.setPath(path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        co_return AppError::message(QStringLiteral("Invalid Bridge address."));
+        return AppError::message(QStringLiteral("Invalid Bridge address."));
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (authenticated) {
         if (!m_credentials)
-            co_return AppError::message(QStringLiteral("Pair with your Hue Bridge first."));
+            return AppError::message(QStringLiteral("Pair with your Hue Bridge first."));
         request.setRawHeader("hue-application-key", m_credentials->applicationKey.toUtf8());
     }
     // Plain bytes only: Qt would otherwise offer gzip, deflate, br and zstd and inflate the reply itself,
@@ -411,114 +528,47 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray method,
+                                                        std::optional<QJsonObject> body, bool authenticated,
+                                                        CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        co_return cancelledError();
+    const Result<QNetworkRequest> built = request(path, authenticated);
+    if (!built)
+        co_return built.error();
 
     std::optional<QByteArray> payload;
     if (body)
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
 
-    QNetworkReply* const raw = send(*m_network, request, method, payload);
+    QNetworkReply* const raw = send(*m_network, *built, method, payload);
     const QPointer<QNetworkReply> reply = raw;
     m_inFlight.append(raw);
-    const std::weak_ptr<int> alive = m_alive;
-    const HueTrust* const trust = &m_trust; // outlives the reply: the client drops its replies first
-    const QString urlHost = url.host();
-    Clock& clock = m_clock;
+    const LifetimeWatch alive = m_lifetime.watch();
+    const QString urlHost = built->url().host();
+    // The trust outlives the reply: the client drops its replies first.
+    ExchangeGuard guard(raw, m_clock, m_trust, urlHost, cancel);
 
-    // Why this request was stopped, kept with the request itself: Qt ends a time-out, a refused peer and
-    // a cancel alike as "Operation canceled".
-    Stop stopped = Stop::none;
-    QString refusal;
-    auto stop = [&stopped, &refusal, reply](Stop why, QString text = {}) {
-        if (stopped != Stop::none || !reply || reply->isFinished())
-            return;
-        stopped = why;
-        refusal = std::move(text);
-        reply->abort();
-    };
-    // Inside the handshake it is enough to leave the errors unignored: Qt then ends the handshake itself.
-    auto refuseHandshake = [&stopped, &refusal](QString text) {
-        if (stopped != Stop::none)
-            return;
-        stopped = Stop::refused;
-        refusal = std::move(text);
-    };
+    co_await ReplyFinished(raw, guard.context());
 
-    // Three time limits bound a request: 8 s of silence between two pieces of it (connect, handshake,
-    // upload, reply), 12 s for the whole exchange, and 60 s for the request itself. Under the 12 s bound
-    // the 60 s can never apply, so an exchange fails after 8 s without progress or 12 s in all.
-    std::unique_ptr<ClockTimer> idleTimer;
-    auto restartIdle = [&idleTimer, &clock, &stop] {
-        idleTimer = clock.startTimer(idleTimeout, false, [&stop] { stop(Stop::timedOut); });
-    };
-    restartIdle();
-    const std::unique_ptr<ClockTimer> exchangeTimer =
-        clock.startTimer(exchangeTimeout, false, [&stop] { stop(Stop::timedOut); });
-    const CancelToken::CallbackId cancelID = cancel.onCancel([&stop] { stop(Stop::cancelled); });
-
-    QObject guard; // context of every connection below: they end with this frame
-    // Qt has verified the chain against the Hue roots only; the host name cannot match (a Bridge's
-    // certificate names its ID), so that error alone is ignored, and only for a peer that passes.
-    QObject::connect(raw, &QNetworkReply::sslErrors, &guard, [&, raw](const QList<QSslError>& errors) {
-        const Result<QString> verdict = trust->verdict(raw->sslConfiguration().peerCertificateChain(), errors);
-        if (!verdict) {
-            refuseHandshake(verdict.error().description());
-            return;
-        }
-        raw->ignoreSslErrors(HueTrust::ignorableErrors(errors));
-    });
-    // After the handshake and before the request is written: the last point to refuse the peer unheard.
-    QObject::connect(raw, &QNetworkReply::encrypted, &guard, [&, raw] {
-        if (raw->url().host() != urlHost) {
-            stop(Stop::refused, QStringLiteral("Couldn't verify the Hue Bridge."));
-            return;
-        }
-        const Result<QString> verdict = trust->verdict(raw->sslConfiguration().peerCertificateChain(), {});
-        if (!verdict) {
-            stop(Stop::refused, verdict.error().description());
-            return;
-        }
-        restartIdle();
-    });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &guard, [&, raw] {
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maximumReplySize) {
-            stop(Stop::tooLarge);
-            return;
-        }
-        restartIdle();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &guard, [&](qint64 received, qint64 total) {
-        if (received > maximumReplySize || total > maximumReplySize) {
-            stop(Stop::tooLarge);
-            return;
-        }
-        restartIdle();
-    });
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &guard, [&](qint64, qint64) { restartIdle(); });
-    // What is there to read, whatever the progress signals count.
-    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&, raw] {
-        if (raw->bytesAvailable() > maximumReplySize)
-            stop(Stop::tooLarge);
-    });
-
-    co_await ReplyFinished(raw, &guard);
-
-    cancel.removeCallback(cancelID);
-    idleTimer.reset();
+    guard.release();
     if (alive.expired() || !reply)
         co_return cancelledError();
     m_inFlight.removeOne(raw);
     const std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
-    raw->disconnect(&guard);
 
-    switch (stopped) {
+    switch (guard.stopped()) {
     case Stop::cancelled:
         co_return cancelledError();
     case Stop::timedOut:
         co_return timedOutError();
     case Stop::refused:
-        qCInfo(hueLog) << "Refused the peer at" << urlHost << ":" << refusal;
-        co_return AppError::message(refusal);
+        qCInfo(hueLog) << "Refused the peer at" << urlHost << ":" << guard.refusal();
+        co_return AppError::message(guard.refusal());
     case Stop::tooLarge:
         co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
     case Stop::none:
@@ -526,35 +576,39 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
     }
     if (cancel.isCancelled())
         co_return cancelledError();
+    co_return readReply(*raw);
+}
 
-    const QNetworkReply::NetworkError error = raw->error();
-    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+Result<HueAPI::Exchanged> HueAPI::readReply(QNetworkReply& reply) const
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (error == QNetworkReply::OperationCanceledError)
-        co_return AppError::message(QStringLiteral("Couldn't verify the Hue Bridge."));
+        return AppError::message(QStringLiteral("Couldn't verify the Hue Bridge."));
     if (isTransportError(error) || (!statusAttribute.isValid() && error != QNetworkReply::NoError))
-        co_return AppError::platform(raw->errorString(), error);
+        return AppError::platform(reply.errorString(), error);
 
     // The reply must come from a peer that passes, whichever connection carried it.
-    const Result<QString> identity = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), {});
+    const Result<QString> identity = m_trust.verdict(reply.sslConfiguration().peerCertificateChain(), {});
     if (!identity)
-        co_return identity.error();
+        return identity.error();
 
     HueResponse response;
     response.status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const bool succeeded = response.status >= 200 && response.status <= 299;
     // A success whose body Qt could not take in whole (a body that failed to decode, say) is none.
     if (succeeded && error != QNetworkReply::NoError)
-        co_return AppError::platform(raw->errorString(), error);
-    response.headers = raw->rawHeaderPairs();
-    if (raw->bytesAvailable() > maximumReplySize)
-        co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
-    response.body = raw->readAll();
+        return AppError::platform(reply.errorString(), error);
+    response.headers = reply.rawHeaderPairs();
+    if (reply.bytesAvailable() > maximumReplySize)
+        return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
+    response.body = reply.readAll();
     if (!succeeded)
-        co_return statusFailure(response);
+        return statusFailure(response);
     if (const std::optional<QByteArray> encoding = response.header("content-encoding");
         encoding && encoding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
-        co_return unreadable(QStringLiteral("it came in an encoding that wasn't asked for"));
-    co_return Exchanged{std::move(response), identity.value()};
+        return unreadable(QStringLiteral("it came in an encoding that wasn't asked for"));
+    return Exchanged{std::move(response), identity.value()};
 }
 
 QCoro::Task<Result<HueResponse>> HueAPI::response(QString path, QByteArray method, std::optional<QJsonObject> body,
@@ -655,7 +709,7 @@ QCoro::Task<Result<HueCredentials>> HueAPI::pair(CancelToken cancel)
 {
     const QJsonObject body{{QStringLiteral("devicetype"), QStringLiteral("glowmill#linux")},
                            {QStringLiteral("generateclientkey"), true}};
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeWatch alive = m_lifetime.watch();
     Result<Exchanged> exchanged =
         co_await exchange(QStringLiteral("/api"), QByteArrayLiteral("POST"), body, false, std::move(cancel));
     if (!exchanged)

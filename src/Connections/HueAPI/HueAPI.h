@@ -8,10 +8,12 @@
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "GeneratorCore/Hue/HueResource.h"
 #include "Platform/CancelToken.h"
+#include "Platform/LifetimeWatch.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QString>
 
@@ -97,6 +99,10 @@ private:
     // connection that carried it.
     QCoro::Task<Result<Exchanged>> exchange(QString path, QByteArray method, std::optional<QJsonObject> body,
                                             bool authenticated, CancelToken cancel);
+    // The request for `path`, with the key header when `authenticated`, trusting the Bridge only.
+    Result<QNetworkRequest> request(const QString& path, bool authenticated) const;
+    // The outcome of a reply that finished without being stopped.
+    Result<Exchanged> readReply(QNetworkReply& reply) const;
 
     Clock& m_clock;
     QString m_host;
@@ -104,7 +110,7 @@ private:
     std::optional<HueCredentials> m_credentials;
     HueTrust m_trust;
     // Expires with the client, so a request that resumes afterwards touches nothing of it.
-    std::shared_ptr<int> m_alive;
+    LifetimeWatch::Source m_lifetime;
     QList<QNetworkReply*> m_inFlight;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -5,12 +5,12 @@
 
 #include <QNetworkReply>
 
-HueReconnector::HueReconnector() : m_self(std::make_shared<HueReconnector*>(this)) {}
+HueReconnector::HueReconnector() = default;
 
 HueReconnector::~HueReconnector()
 {
     // The owner is going: stop the work without telling anyone.
-    m_self.reset();
+    m_lifetime.end();
     m_token.cancel();
 }
 
@@ -23,12 +23,12 @@ CancelToken HueReconnector::start(Load load, Completed completed)
     m_attemptID = id;
     m_token = token;
     m_running = true;
-    token.onCancel([self = std::weak_ptr(m_self), id] {
-        if (const auto alive = self.lock())
-            (*alive)->attemptEnded(id);
+    m_cancelled = token.subscribe([this, alive = m_lifetime.watch(), id] {
+        if (!alive.expired())
+            attemptEnded(id);
     });
     notify(true);
-    run(m_self, id, token, std::move(load), std::move(completed));
+    run(this, m_lifetime.watch(), id, token, std::move(load), std::move(completed));
     return token;
 }
 
@@ -41,16 +41,15 @@ void HueReconnector::cancel()
     token.cancel();
 }
 
-QCoro::Task<void> HueReconnector::run(std::weak_ptr<HueReconnector*> self, std::uint64_t id, CancelToken token,
+QCoro::Task<void> HueReconnector::run(HueReconnector* self, LifetimeWatch alive, std::uint64_t id, CancelToken token,
                                       Load load, Completed completed)
 {
     if (token.isCancelled())
         co_return;
     Outcome outcome = co_await load(token);
-    const auto alive = self.lock();
-    if (!alive || token.isCancelled() || (*alive)->m_attemptID != id)
+    if (alive.expired() || token.isCancelled() || self->m_attemptID != id)
         co_return;
-    (*alive)->attemptEnded(id);
+    self->attemptEnded(id);
     completed(std::move(outcome));
 }
 
@@ -59,6 +58,7 @@ void HueReconnector::attemptEnded(std::uint64_t id)
     if (m_attemptID != id)
         return;
     m_attemptID.reset();
+    m_cancelled.reset();
     m_token = CancelToken();
     m_running = false;
     notify(false);

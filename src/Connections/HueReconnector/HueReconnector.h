@@ -5,6 +5,7 @@
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "Platform/CancelToken.h"
+#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
 
@@ -85,15 +86,16 @@ public:
     static AppError cancelledError();
 
 private:
-    static QCoro::Task<void> run(std::weak_ptr<HueReconnector*> self, std::uint64_t id, CancelToken token, Load load,
-                                 Completed completed);
+    static QCoro::Task<void> run(HueReconnector* self, LifetimeWatch alive, std::uint64_t id, CancelToken token,
+                                 Load load, Completed completed);
     void attemptEnded(std::uint64_t id);
     void notify(bool running);
 
     std::optional<std::uint64_t> m_attemptID;
     std::uint64_t m_nextAttemptID = 1;
     CancelToken m_token;
+    CancelToken::Subscription m_cancelled; // the current attempt's token ends the attempt
     bool m_running = false;
-    // The attempts hold it weakly, to find out whether the reconnector still exists.
-    std::shared_ptr<HueReconnector*> m_self;
+    // The attempts watch it, to find out whether the reconnector still exists.
+    LifetimeWatch::Source m_lifetime;
 };

@@ -4,6 +4,7 @@
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueStreamPacket.h"
 #include "Platform/Clock.h"
+#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -79,5 +80,5 @@ private:
     bool m_connected = false;
     std::int64_t m_sentFrames = 0;
     // Expires with the streamer, for code that calls out and must know whether it still exists.
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    LifetimeWatch::Source m_lifetime;
 };

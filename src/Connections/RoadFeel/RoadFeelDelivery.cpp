@@ -9,6 +9,19 @@ bool RoadFeelDelivery::needsStop() const
            stopCopies > 0;
 }
 
+void RoadFeelDelivery::startWithAStop()
+{
+    desired = {};
+    retryNow();
+    stopCopies = stopCopiesOwed;
+}
+
+void RoadFeelDelivery::retryNow()
+{
+    failures = 0;
+    retryAfter = 0.0;
+}
+
 void RoadFeelDelivery::request(RattleLevel level, double strength)
 {
     double limited = 0.0;

@@ -40,6 +40,14 @@ struct RoadFeelDelivery {
     // pedals must not go on rattling while the link is up.
     bool hasGivenUp() const { return failures >= failuresBeforeGivingUp && desired.level != RattleLevel::off; }
 
+    // Starts over owing a stop, as a new connection or set-up does: nothing desired, the stop's copies
+    // (or its confirmation) still to go out, no back-off.
+    void startWithAStop();
+    // Forgets the back-off and the failures: the next write may go out at once, even after giving up.
+    void retryNow();
+    // A stop (or rattle) is still owed, and the writes have not failed failuresBeforeGivingUp times in a row.
+    bool isTryingToStop() const { return needsStop() && failures < failuresBeforeGivingUp; }
+
     void request(RattleLevel level, double strength);
     // The command to write now, or nothing; a write with response is then in flight until acknowledge().
     std::optional<Command> nextWrite(double now, bool withResponse);

@@ -42,16 +42,6 @@ QString controllerErrorText(const QLowEnergyController& controller)
 
 } // namespace
 
-class QtBleCentral::CallScope {
-public:
-    explicit CallScope(QtBleCentral& central) : m_central(central) { ++m_central.m_callDepth; }
-    ~CallScope() { --m_central.m_callDepth; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    QtBleCentral& m_central;
-};
 
 std::function<std::unique_ptr<BleCentral>()> QtBleCentral::factory()
 {
@@ -136,7 +126,7 @@ void QtBleCentral::dropEverything()
 
 void QtBleCentral::report(std::function<void()> emitIt)
 {
-    if (m_callDepth > 0)
+    if (m_calls.isInside())
         QMetaObject::invokeMethod(this, std::move(emitIt), Qt::QueuedConnection);
     else
         emitIt();
@@ -146,7 +136,7 @@ void QtBleCentral::report(std::function<void()> emitIt)
 
 void QtBleCentral::startScan(const BleScanFilter& filter)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     m_filter = filter;
     m_scanWanted = true;
     if (m_state != BleCentralState::poweredOn)
@@ -181,7 +171,7 @@ void QtBleCentral::startScan(const BleScanFilter& filter)
 
 void QtBleCentral::stopScan()
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     m_filter = {};
     m_scanWanted = false;
     if (m_agent && m_agent->isActive())
@@ -238,7 +228,7 @@ void QtBleCentral::removeLink(const QString& address)
 
 void QtBleCentral::connectPeripheral(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     if (m_state != BleCentralState::poweredOn) {
         report([this, address] { emit connectFailed(address, QStringLiteral("Bluetooth is not available.")); });
         return;
@@ -310,7 +300,7 @@ void QtBleCentral::watchController(const QString& address, QLowEnergyController*
 
 void QtBleCentral::cancelConnection(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     removeLink(address);
 }
 
@@ -318,7 +308,7 @@ void QtBleCentral::cancelConnection(const QString& address)
 
 void QtBleCentral::discoverServices(const QString& address)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     Link* l = link(address);
     if (!l || !l->connected) {
         report([this, address] { emit servicesDiscovered(address, {}, QStringLiteral("The bike is not connected.")); });
@@ -364,104 +354,140 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
 {
     QLowEnergyService* service = s.service;
     ServiceLink* sl = &s; // lives as long as the service's connections: both go in removeLink()
-    QObject::connect(
-        service, &QLowEnergyService::stateChanged, this,
-        [this, address, service, sl](QLowEnergyService::ServiceState state) {
-            if (state != QLowEnergyService::RemoteServiceDiscovered || !sl->discoveryAsked)
-                return;
-            sl->discoveryAsked = false;
-            // BlueZ finishes it inside discoverDetails() when no values are read.
-            const BleService described = describe(*service);
-            report([this, address, described] { emit characteristicsDiscovered(address, described, std::nullopt); });
-        });
-    QObject::connect(
-        service, &QLowEnergyService::errorOccurred, this,
-        [this, address, service, sl](QLowEnergyService::ServiceError error) {
-            const QString text = serviceErrorText(error);
-            const auto take = [](std::deque<QLowEnergyCharacteristic>& queue) {
-                std::optional<QLowEnergyCharacteristic> c;
-                if (!queue.empty()) {
-                    c = queue.front();
-                    queue.pop_front();
-                }
-                return c;
-            };
-            switch (error) {
-            case QLowEnergyService::CharacteristicReadError:
-                if (const auto c = take(sl->reads)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit valueUpdated(address, described, {}, text); });
-                }
-                return;
-            case QLowEnergyService::CharacteristicWriteError:
-                if (const auto c = take(sl->writes)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit writeCompleted(address, described, text); });
-                }
-                return;
-            case QLowEnergyService::DescriptorWriteError:
-                if (const auto c = take(sl->notifies)) {
-                    const BleCharacteristic described = describe(*service, *c);
-                    report([=, this] { emit notificationStateChanged(address, described, false, text); });
-                }
-                return;
-            default:
-                break;
-            }
-            if (sl->discoveryAsked) {
-                sl->discoveryAsked = false;
-                const QBluetoothUuid uuid = service->serviceUuid();
-                report([=, this] { emit characteristicsDiscovered(address, BleService{uuid, std::nullopt}, text); });
-                return;
-            }
-            qCWarning(bluetoothLog) << "service" << service->serviceUuid() << "failed:" << error;
-        });
-    const auto takeMatching = [](std::deque<QLowEnergyCharacteristic>& queue, const QLowEnergyCharacteristic& c) {
-        const auto found = std::find(queue.begin(), queue.end(), c);
-        if (found == queue.end())
-            return false;
-        queue.erase(found);
-        return true;
-    };
+    QObject::connect(service, &QLowEnergyService::stateChanged, this,
+                     [this, address, sl](QLowEnergyService::ServiceState state) {
+                         onServiceStateChanged(address, *sl, state);
+                     });
+    QObject::connect(service, &QLowEnergyService::errorOccurred, this,
+                     [this, address, sl](QLowEnergyService::ServiceError error) { onServiceError(address, *sl, error); });
     QObject::connect(service, &QLowEnergyService::characteristicRead, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                         takeMatching(sl->reads, c);
-                         const BleCharacteristic described = describe(*service, c);
-                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                         onCharacteristicRead(address, *sl, c, value);
                      });
     QObject::connect(service, &QLowEnergyService::characteristicChanged, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray& value) {
-                         const BleCharacteristic described = describe(*service, c);
-                         report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray& value) {
+                         onCharacteristicChanged(address, *sl, c, value);
                      });
     QObject::connect(service, &QLowEnergyService::characteristicWritten, this,
-                     [=, this](const QLowEnergyCharacteristic& c, const QByteArray&) {
-                         // Writes without response may echo here too: only awaited ones are answered.
-                         if (takeMatching(sl->writes, c)) {
-                             const BleCharacteristic described = describe(*service, c);
-                             report([=, this] { emit writeCompleted(address, described, std::nullopt); });
-                         }
+                     [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray&) {
+                         onCharacteristicWritten(address, *sl, c);
                      });
     QObject::connect(service, &QLowEnergyService::descriptorWritten, this,
-                     [=, this](const QLowEnergyDescriptor& descriptor, const QByteArray& value) {
-                         const auto found = std::find_if(sl->notifies.begin(), sl->notifies.end(), [&](const auto& c) {
-                             return c.clientCharacteristicConfiguration() == descriptor;
-                         });
-                         if (found == sl->notifies.end())
-                             return;
-                         const QLowEnergyCharacteristic c = *found;
-                         sl->notifies.erase(found);
-                         const bool notifying = value == QLowEnergyCharacteristic::CCCDEnableNotification ||
-                                                value == QLowEnergyCharacteristic::CCCDEnableIndication;
-                         const BleCharacteristic described = describe(*service, c);
-                         report(
-                             [=, this] { emit notificationStateChanged(address, described, notifying, std::nullopt); });
+                     [this, address, sl](const QLowEnergyDescriptor& descriptor, const QByteArray& value) {
+                         onDescriptorWritten(address, *sl, descriptor, value);
                      });
+}
+
+namespace {
+
+std::optional<QLowEnergyCharacteristic> takeFirst(std::deque<QLowEnergyCharacteristic>& queue)
+{
+    std::optional<QLowEnergyCharacteristic> c;
+    if (!queue.empty()) {
+        c = queue.front();
+        queue.pop_front();
+    }
+    return c;
+}
+
+bool takeMatching(std::deque<QLowEnergyCharacteristic>& queue, const QLowEnergyCharacteristic& c)
+{
+    const auto found = std::find(queue.begin(), queue.end(), c);
+    if (found == queue.end())
+        return false;
+    queue.erase(found);
+    return true;
+}
+
+} // namespace
+
+void QtBleCentral::onServiceStateChanged(const QString& address, ServiceLink& sl, QLowEnergyService::ServiceState state)
+{
+    if (state != QLowEnergyService::RemoteServiceDiscovered || !sl.discoveryAsked)
+        return;
+    sl.discoveryAsked = false;
+    // BlueZ finishes it inside discoverDetails() when no values are read.
+    const BleService described = describe(*sl.service);
+    report([this, address, described] { emit characteristicsDiscovered(address, described, std::nullopt); });
+}
+
+void QtBleCentral::onServiceError(const QString& address, ServiceLink& sl, QLowEnergyService::ServiceError error)
+{
+    QLowEnergyService* service = sl.service;
+    const QString text = serviceErrorText(error);
+    switch (error) {
+    case QLowEnergyService::CharacteristicReadError:
+        if (const auto c = takeFirst(sl.reads)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit valueUpdated(address, described, {}, text); });
+        }
+        return;
+    case QLowEnergyService::CharacteristicWriteError:
+        if (const auto c = takeFirst(sl.writes)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit writeCompleted(address, described, text); });
+        }
+        return;
+    case QLowEnergyService::DescriptorWriteError:
+        if (const auto c = takeFirst(sl.notifies)) {
+            const BleCharacteristic described = describe(*service, *c);
+            report([=, this] { emit notificationStateChanged(address, described, false, text); });
+        }
+        return;
+    default:
+        break;
+    }
+    if (sl.discoveryAsked) {
+        sl.discoveryAsked = false;
+        const QBluetoothUuid uuid = service->serviceUuid();
+        report([=, this] { emit characteristicsDiscovered(address, BleService{uuid, std::nullopt}, text); });
+        return;
+    }
+    qCWarning(bluetoothLog) << "service" << service->serviceUuid() << "failed:" << error;
+}
+
+void QtBleCentral::onCharacteristicRead(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c,
+                                        const QByteArray& value)
+{
+    takeMatching(sl.reads, c);
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+}
+
+void QtBleCentral::onCharacteristicChanged(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c,
+                                           const QByteArray& value)
+{
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit valueUpdated(address, described, value, std::nullopt); });
+}
+
+void QtBleCentral::onCharacteristicWritten(const QString& address, ServiceLink& sl, const QLowEnergyCharacteristic& c)
+{
+    // Writes without response may echo here too: only awaited ones are answered.
+    if (!takeMatching(sl.writes, c))
+        return;
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit writeCompleted(address, described, std::nullopt); });
+}
+
+void QtBleCentral::onDescriptorWritten(const QString& address, ServiceLink& sl, const QLowEnergyDescriptor& descriptor,
+                                       const QByteArray& value)
+{
+    const auto found = std::find_if(sl.notifies.begin(), sl.notifies.end(),
+                                    [&](const auto& c) { return c.clientCharacteristicConfiguration() == descriptor; });
+    if (found == sl.notifies.end())
+        return;
+    const QLowEnergyCharacteristic c = *found;
+    sl.notifies.erase(found);
+    const bool notifying = value == QLowEnergyCharacteristic::CCCDEnableNotification ||
+                           value == QLowEnergyCharacteristic::CCCDEnableIndication;
+    const BleCharacteristic described = describe(*sl.service, c);
+    report([=, this] { emit notificationStateChanged(address, described, notifying, std::nullopt); });
 }
 
 void QtBleCentral::discoverCharacteristics(const QString& address, const QBluetoothUuid& uuid)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     Link* l = link(address);
     ServiceLink* s = l && l->connected ? serviceLink(*l, uuid) : nullptr;
     if (!s) {
@@ -497,7 +523,7 @@ std::optional<QtBleCentral::Resolved> QtBleCentral::resolve(const QString& addre
 
 void QtBleCentral::readValue(const QString& address, const BleCharacteristic& c)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const std::optional<Resolved> resolved = resolve(address, c);
     if (!resolved) {
         report([=, this] { emit valueUpdated(address, c, {}, QStringLiteral("The bike is not connected.")); });
@@ -509,7 +535,7 @@ void QtBleCentral::readValue(const QString& address, const BleCharacteristic& c)
 
 void QtBleCentral::setNotify(const QString& address, const BleCharacteristic& c, bool enabled)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const std::optional<Resolved> resolved = resolve(address, c);
     const QLowEnergyDescriptor configuration =
         resolved ? resolved->characteristic.clientCharacteristicConfiguration() : QLowEnergyDescriptor();
@@ -531,7 +557,7 @@ void QtBleCentral::setNotify(const QString& address, const BleCharacteristic& c,
 void QtBleCentral::writeValue(const QString& address, const BleCharacteristic& c, const QByteArray& value,
                               BleWriteType type)
 {
-    CallScope scope(*this);
+    const ReentryGuard::Scope scope(m_calls);
     const bool withResponse = type == BleWriteType::withResponse;
     const std::optional<Resolved> resolved = resolve(address, c);
     if (!resolved) {

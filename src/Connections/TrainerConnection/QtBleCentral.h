@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connections/TrainerConnection/BleCentral.h"
+#include "Platform/ReentryGuard.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
@@ -68,7 +69,6 @@ private:
         std::map<QString, std::unique_ptr<ServiceLink>> services; // by UUID text
     };
     // Qt may answer inside the call that asked; such answers wait for the event loop.
-    class CallScope;
 
     BleCentralState detectState();
     bool kernelListsAdapter() const;
@@ -86,12 +86,22 @@ private:
     static BleService describe(const QLowEnergyService& service);
     void watchController(const QString& address, QLowEnergyController* controller);
     void watchService(const QString& address, ServiceLink& link);
+    // One handler per signal of a watched service.
+    void onServiceStateChanged(const QString& address, ServiceLink& link, QLowEnergyService::ServiceState state);
+    void onServiceError(const QString& address, ServiceLink& link, QLowEnergyService::ServiceError error);
+    void onCharacteristicRead(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c,
+                              const QByteArray& value);
+    void onCharacteristicChanged(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c,
+                                 const QByteArray& value);
+    void onCharacteristicWritten(const QString& address, ServiceLink& link, const QLowEnergyCharacteristic& c);
+    void onDescriptorWritten(const QString& address, ServiceLink& link, const QLowEnergyDescriptor& descriptor,
+                             const QByteArray& value);
     void onDeviceSeen(const QBluetoothDeviceInfo& info);
 
     QString m_adapterFolder;
     BleCentralState m_state = BleCentralState::unknown;
     bool m_reported = false;
-    int m_callDepth = 0;
+    ReentryGuard m_calls;
     QBluetoothAddress m_adapter;
     QBluetoothLocalDevice* m_local = nullptr;
     QBluetoothDeviceDiscoveryAgent* m_agent = nullptr;

@@ -14,13 +14,6 @@ const QString trainerIDKey = QStringLiteral("trainerID");
 const QString trainerNameKey = QStringLiteral("trainerName");
 
 const QString couldNotConnect = QStringLiteral("Couldn't connect. Wake the bike and try again.");
-const QString rattleRefused =
-    QStringLiteral("The bike couldn't accept the rattle command. Disable pedal rattle and check the connection.");
-const QString stopUnconfirmed =
-    QStringLiteral("The bike hasn't confirmed the rattle stop. Check it before starting another app.");
-const QString lostBeforeStop =
-    QStringLiteral("Bike connection lost before the rattle stop was confirmed. Check the pedals.");
-const QString writeUnanswered = QStringLiteral("The bike didn't answer the road-feel command.");
 
 QString stateText(BleCentralState state)
 {
@@ -40,34 +33,21 @@ QString stateText(BleCentralState state)
 
 } // namespace
 
-class TrainerConnection::CentralEvent {
-public:
-    explicit CentralEvent(TrainerConnection& link) : m_link(&link) { ++link.m_centralEvents; }
-    ~CentralEvent()
-    {
-        if (m_link)
-            --m_link->m_centralEvents;
-    }
-    CentralEvent(const CentralEvent&) = delete;
-    CentralEvent& operator=(const CentralEvent&) = delete;
-
-private:
-    QPointer<TrainerConnection> m_link; // null once a callback destroyed the link
-};
-
 TrainerConnection::TrainerConnection(Preferences& preferences, Clock& clock, CentralFactory makeCentral,
                                      QObject* parent)
     : QObject(parent), m_preferences(preferences), m_clock(clock), m_makeCentral(std::move(makeCentral)),
       m_status(QStringLiteral("Pedal to wake your bike"))
-{}
+{
+    QObject::connect(&m_roadFeel, &TrainerRoadFeel::changed, this, &TrainerConnection::roadFeelChanged);
+}
 
 TrainerConnection::~TrainerConnection()
 {
-    // Suspended road-feel stops and disconnects end here, before anything they use goes.
-    m_lifetime.cancel();
+    // The road feel goes after this, waking its suspended stops; they and the disconnects waiting on them
+    // resume later from the event loop and find the link gone.
     if (m_central) {
         QObject::disconnect(m_central.get(), nullptr, this, nullptr);
-        if (m_centralEvents > 0)
+        if (m_centralEvents.isInside())
             m_central.release()->deleteLater();
     }
     m_central.reset();
@@ -267,9 +247,9 @@ void TrainerConnection::disconnect(bool eraseSaved, const QString& message)
 
 QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString message)
 {
-    const CancelToken lifetime = m_lifetime;
+    const QPointer<TrainerConnection> alive(this);
     co_await stopRoadFeel(disconnectStopLimit);
-    if (lifetime.isCancelled())
+    if (!alive)
         co_return;
     if (m_active == captured) {
         if (captured && m_central)
@@ -281,13 +261,10 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
         m_lastReading.reset();
         m_interval.reset();
         setFirmware(std::nullopt);
-        dropRoadFeel();
-        m_delivery = RoadFeelDelivery{};
-        setHasPrivateRoadFeel(false);
+        m_roadFeel.forget();
     }
     setStatus(message);
     clearReading();
-    const QPointer<TrainerConnection> alive(this);
     if (m_onDisconnect)
         m_onDisconnect();
     if (!alive)
@@ -299,7 +276,7 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
 
 void TrainerConnection::onStateChanged(BleCentralState state)
 {
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     if (state == BleCentralState::poweredOn) {
         if (m_scanRequested)
             startScan();
@@ -323,11 +300,11 @@ void TrainerConnection::onStateChanged(BleCentralState state)
 
 void TrainerConnection::clearLinkState()
 {
-    windUpRoadFeel();
+    m_roadFeel.windUp();
     setConnectedName(std::nullopt);
     m_lastReading.reset();
     clearReading();
-    setHasPrivateRoadFeel(false);
+    m_roadFeel.setHasPrivate(false);
 }
 
 void TrainerConnection::onDiscovered(const BleAdvertisement& advertisement)
@@ -408,7 +385,7 @@ void TrainerConnection::onLost(const QString& address, const BleError& error)
 {
     if (address != m_active)
         return;
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     m_linkUp = false;
     m_linkRequested = false;
     m_connectionTimer.reset();
@@ -443,7 +420,7 @@ void TrainerConnection::onServicesDiscovered(const QString& address, const QList
     const auto has = [&](const QBluetoothUuid& uuid) {
         return std::any_of(services.begin(), services.end(), [&](const BleService& s) { return s.uuid == uuid; });
     };
-    setHasPrivateRoadFeel(has(RoadFeelChannel::tacxTrainerService));
+    m_roadFeel.setHasPrivate(has(RoadFeelChannel::tacxTrainerService));
     if (has(deviceInfo))
         m_central->discoverCharacteristics(address, deviceInfo);
     for (const BleService& service : services) {
@@ -482,7 +459,7 @@ void TrainerConnection::onCharacteristicsDiscovered(const QString& address, cons
         return;
     }
     if (RoadFeelChannel::serviceUUIDs.contains(service.uuid)) {
-        setUpRoadFeel(address, service);
+        m_roadFeel.setUp(address, service);
         return;
     }
     const auto powerCharacteristic =
@@ -514,7 +491,7 @@ void TrainerConnection::onNotificationStateChanged(const QString& address, const
     const QString name = peripheralName(address).value_or(QStringLiteral("Your bike"));
     setConnectedName(name);
     setStatus(QStringLiteral("Connected"));
-    pumpRattle();
+    m_roadFeel.pump();
     m_preferences.setString(trainerIDKey, address);
     m_preferences.setString(trainerNameKey, name);
     emit savedNameChanged();
@@ -526,15 +503,13 @@ void TrainerConnection::onValueUpdated(const QString& address, const BleCharacte
 {
     if (!isActiveLink(address) || error)
         return;
-    const CentralEvent event(*this);
+    const ReentryGuard::Scope event(m_centralEvents);
     if (characteristic.uuid == firmwareRevision) {
         setFirmware(TrainerText::firmware(value));
         return;
     }
-    if (m_roadFeel && m_roadFeel->responses && characteristic == *m_roadFeel->responses) {
-        RoadFeelChannel::logResponse(value);
+    if (m_roadFeel.takeResponse(characteristic, value))
         return;
-    }
     std::optional<PowerReading> reading;
     if (characteristic.uuid == power)
         reading = PowerDecoder::cyclingPower(value);
@@ -557,150 +532,28 @@ void TrainerConnection::onValueUpdated(const QString& address, const BleCharacte
 void TrainerConnection::onWriteCompleted(const QString& address, const BleCharacteristic& characteristic,
                                          const BleError& error)
 {
-    if (!isActiveLink(address) || !m_roadFeel || characteristic != m_roadFeel->characteristic)
+    if (!isActiveLink(address))
         return;
-    // Answers come in the order of the writes: this one belongs to a write the watchdog gave up on.
-    if (m_abandonedWrites > 0) {
-        --m_abandonedWrites;
-        return;
-    }
-    handleWriteResult(error);
+    m_roadFeel.writeCompleted(characteristic, error);
 }
 
 // ---------------------------------------------------------------- road feel
 
-void TrainerConnection::setUpRoadFeel(const QString& address, const BleService& service)
-{
-    const std::optional<RoadFeelChannel> channel = RoadFeelChannel::find(service);
-    if (!channel)
-        return;
-    m_roadFeel = channel;
-    setRoadFeelAvailable(true);
-    // The trainer is sent a stop before any rattle.
-    m_delivery.desired = {};
-    m_delivery.failures = 0;
-    m_delivery.retryAfter = 0.0;
-    m_delivery.stopCopies = RoadFeelDelivery::stopCopiesOwed;
-    m_setUpStopOwed = !channel->writesWithResponse();
-    pumpRattle();
-    if (channel->responses)
-        m_central->setNotify(address, *channel->responses, true);
-}
-
 void TrainerConnection::setRattle(RattleLevel level, double strength)
 {
-    if (!m_roadFeel || !m_active || !m_connectedName)
+    if (!m_connectedName)
         return;
-    m_delivery.request(m_stoppingRoadFeel ? RattleLevel::off : level, strength);
-    pumpRattle();
-}
-
-void TrainerConnection::pumpRattle()
-{
-    if (!m_roadFeel || !m_active || !m_central)
-        return;
-    const bool withResponse = m_roadFeel->writesWithResponse();
-    const double now = m_clock.now();
-    // Qt tells nothing like "ready to send without response": the link counts as ready, and the pacing
-    // of the stop copies bounds the writes.
-    if (const std::optional<RoadFeelDelivery::Command> command = m_delivery.nextWrite(now, withResponse)) {
-        const FECRoadFeel::Frame frame = command->frame();
-        m_central->writeValue(*m_active, m_roadFeel->characteristic,
-                              QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size())),
-                              withResponse ? BleWriteType::withResponse : BleWriteType::withoutResponse);
-        if (withResponse) {
-            // One lost confirmation must not hold road feel (and the update gate) for good.
-            m_writeWatchdog = m_clock.startTimer(writeWatchdog, false, [this] {
-                ++m_abandonedWrites;
-                handleWriteResult(writeUnanswered);
-            });
-        } else if (m_setUpStopOwed && m_delivery.desired.level == RattleLevel::off && m_delivery.stopCopies == 0) {
-            // Without responses the last copy of the set-up's stop is as sure as this trainer can be.
-            m_setUpStopOwed = false;
-            setRoadFeelIssue(std::nullopt);
-        }
-    }
-    // The next copy or retry goes out when its wait is over, ticks or not.
-    const bool owed = m_delivery.stopCopies > 0 || !(m_delivery.desired == m_delivery.delivered);
-    if (!m_delivery.inFlight && owed && m_delivery.retryAfter > now && !m_delivery.hasGivenUp())
-        m_pacingTimer = m_clock.startTimer(m_delivery.retryAfter - now, false, [this] { pumpRattle(); });
-}
-
-void TrainerConnection::handleWriteResult(const BleError& error)
-{
-    m_writeWatchdog.reset();
-    m_delivery.acknowledge(!error, m_clock.now());
-    if (error) {
-        RoadFeelChannel::logError(*error);
-        if (m_delivery.failures >= RoadFeelDelivery::failuresBeforeGivingUp)
-            setRoadFeelIssue(rattleRefused);
-    } else {
-        setRoadFeelIssue(std::nullopt);
-    }
-    pumpRattle();
+    m_roadFeel.request(level, strength);
 }
 
 QCoro::Task<> TrainerConnection::stopRoadFeel(double timeout, CancelToken cancel)
 {
-    if (!m_roadFeel || !m_active)
-        co_return;
-    m_stoppingRoadFeel = true;
-    m_delivery.request(RattleLevel::off, 0.0);
-    // A delivery that had given up tries again.
-    m_delivery.failures = 0;
-    m_delivery.retryAfter = 0.0;
-    const double start = m_clock.now();
-    pumpRattle();
-
-    // The poll wakes early for the caller's cancel and for the end of this object.
-    const CancelToken lifetime = m_lifetime;
-    CancelToken wake;
-    const auto fromCaller = cancel.onCancel([wake] { wake.cancel(); });
-    const auto fromLifetime = lifetime.onCancel([wake] { wake.cancel(); });
-    if (cancel.isCancelled())
-        wake.cancel();
-    while (m_delivery.needsStop()) {
-        co_await m_clock.wait(roadFeelPoll, wake);
-        if (lifetime.isCancelled()) {
-            cancel.removeCallback(fromCaller);
-            co_return;
-        }
-        if (cancel.isCancelled() || m_clock.now() >= start + timeout || !m_active)
-            break;
-        pumpRattle();
-    }
-    cancel.removeCallback(fromCaller);
-    lifetime.removeCallback(fromLifetime);
-    if (m_delivery.needsStop())
-        setRoadFeelIssue(stopUnconfirmed);
-    m_stoppingRoadFeel = false;
+    return m_roadFeel.stop(timeout, std::move(cancel));
 }
 
 bool TrainerConnection::hasPendingRoadFeel() const
 {
-    if (m_stoppingRoadFeel)
-        return true;
-    return m_roadFeel && m_active && m_linkUp && m_delivery.failures <= 2 && m_delivery.needsStop();
-}
-
-void TrainerConnection::windUpRoadFeel()
-{
-    const bool owed = m_delivery.needsStop();
-    if (owed)
-        setRoadFeelIssue(lostBeforeStop);
-    m_delivery = RoadFeelDelivery{};
-    m_delivery.stopCopies = owed ? RoadFeelDelivery::stopCopiesOwed : 0;
-    dropRoadFeel();
-}
-
-void TrainerConnection::dropRoadFeel()
-{
-    m_roadFeel.reset();
-    m_writeWatchdog.reset();
-    m_abandonedWrites = 0;
-    m_pacingTimer.reset();
-    m_setUpStopOwed = false;
-    setRoadFeelAvailable(false);
+    return m_roadFeel.isPending(m_linkUp);
 }
 
 // ---------------------------------------------------------------- published state
@@ -743,30 +596,6 @@ void TrainerConnection::setFirmware(const std::optional<QString>& firmware)
         return;
     m_firmware = firmware;
     emit firmwareChanged();
-}
-
-void TrainerConnection::setRoadFeelAvailable(bool available)
-{
-    if (m_roadFeelAvailable == available)
-        return;
-    m_roadFeelAvailable = available;
-    emit roadFeelChanged();
-}
-
-void TrainerConnection::setRoadFeelIssue(const std::optional<QString>& issue)
-{
-    if (m_roadFeelIssue == issue)
-        return;
-    m_roadFeelIssue = issue;
-    emit roadFeelChanged();
-}
-
-void TrainerConnection::setHasPrivateRoadFeel(bool has)
-{
-    if (m_hasPrivateRoadFeel == has)
-        return;
-    m_hasPrivateRoadFeel = has;
-    emit roadFeelChanged();
 }
 
 // Watts to 0 and no cadence; callers clear lastReading and interval themselves where the link drops them.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Connections/RoadFeel/RoadFeelChannel.h"
 #include "Connections/RoadFeel/RoadFeelDelivery.h"
+#include "Connections/RoadFeel/TrainerRoadFeel.h"
 #include "Connections/TrainerConnection/BleCentral.h"
 #include "Connections/TrainerConnection/TrainerDevice.h"
 #include "GeneratorCore/Generator/RattleLevel.h"
@@ -9,6 +9,7 @@
 #include "Platform/CancelToken.h"
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"
+#include "Platform/ReentryGuard.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -58,8 +59,8 @@ public:
     static constexpr qsizetype maximumDevices = 16;
     static constexpr double connectionLimit = 15.0;
     static constexpr double reconnectDelay = 1.0;
-    static constexpr double roadFeelPoll = 0.05;
-    static constexpr double writeWatchdog = 2.0;
+    static constexpr double roadFeelPoll = TrainerRoadFeel::poll;
+    static constexpr double writeWatchdog = TrainerRoadFeel::writeWatchdog;
     static constexpr double disconnectStopLimit = 1.5;
 
     // The central is made by `makeCentral` when the first scan or reconnect needs it, not before.
@@ -77,9 +78,9 @@ public:
     std::optional<double> interval() const { return m_interval; }
     std::optional<double> lastReading() const { return m_lastReading; }
     const std::optional<QString>& firmware() const { return m_firmware; }
-    bool roadFeelAvailable() const { return m_roadFeelAvailable; }
-    const std::optional<QString>& roadFeelIssue() const { return m_roadFeelIssue; }
-    bool hasPrivateRoadFeel() const { return m_hasPrivateRoadFeel; }
+    bool roadFeelAvailable() const { return m_roadFeel.available(); }
+    const std::optional<QString>& roadFeelIssue() const { return m_roadFeel.issue(); }
+    bool hasPrivateRoadFeel() const { return m_roadFeel.hasPrivate(); }
 
     // Absent without a saved trainer; otherwise its saved name, or "your bike".
     std::optional<QString> savedName() const;
@@ -87,7 +88,7 @@ public:
     // The same states as QML reads them.
     QString connectedNameText() const { return m_connectedName.value_or(QString()); }
     QString firmwareText() const { return m_firmware.value_or(QString()); }
-    QString roadFeelIssueText() const { return m_roadFeelIssue.value_or(QString()); }
+    QString roadFeelIssueText() const { return m_roadFeel.issue().value_or(QString()); }
     QString savedNameText() const { return savedName().value_or(QString()); }
     bool hasCadence() const { return m_cadence.has_value(); }
     double cadenceValue() const { return m_cadence.value_or(0.0); }
@@ -118,7 +119,7 @@ public:
     // Returns when the stop is confirmed, the limit passed, the link went or `cancel` was cancelled.
     QCoro::Task<> stopRoadFeel(double timeout, CancelToken cancel = {});
     bool hasPendingRoadFeel() const;
-    const RoadFeelDelivery& rattleDelivery() const { return m_delivery; }
+    const RoadFeelDelivery& rattleDelivery() const { return m_roadFeel.delivery(); }
 
 signals:
     void devicesChanged();
@@ -138,8 +139,6 @@ private:
         QString address;
         std::optional<QString> name;
     };
-    // Marks a central signal being handled; see m_centralEvents.
-    class CentralEvent;
 
     void createCentral();
     void startScan();
@@ -167,20 +166,11 @@ private:
                         const BleError& error);
     void onWriteCompleted(const QString& address, const BleCharacteristic& characteristic, const BleError& error);
 
-    void setUpRoadFeel(const QString& address, const BleService& service);
-    void pumpRattle();
-    void handleWriteResult(const BleError& error);
-    void windUpRoadFeel();
-    void dropRoadFeel();
-
     void setStatus(const QString& status);
     void setScanning(bool scanning);
     void setConnecting(bool connecting);
     void setConnectedName(const std::optional<QString>& name);
     void setFirmware(const std::optional<QString>& firmware);
-    void setRoadFeelAvailable(bool available);
-    void setRoadFeelIssue(const std::optional<QString>& issue);
-    void setHasPrivateRoadFeel(bool has);
     void clearReading();
 
     Preferences& m_preferences;
@@ -189,8 +179,7 @@ private:
     std::unique_ptr<BleCentral> m_central;
     // Central signals being handled now. The callbacks may destroy the link inside one; the central
     // must then outlive the signal it is still emitting.
-    int m_centralEvents = 0;
-    CancelToken m_lifetime;
+    ReentryGuard m_centralEvents;
 
     // published
     QList<TrainerDevice> m_devices;
@@ -203,9 +192,6 @@ private:
     std::optional<double> m_interval;
     std::optional<double> m_lastReading;
     std::optional<QString> m_firmware;
-    bool m_roadFeelAvailable = false;
-    std::optional<QString> m_roadFeelIssue;
-    bool m_hasPrivateRoadFeel = false;
 
     std::function<void(const PowerReading&)> m_onReading;
     std::function<void()> m_onDisconnect;
@@ -226,12 +212,6 @@ private:
     std::unique_ptr<ClockTimer> m_connectionTimer;
     std::unique_ptr<ClockTimer> m_reconnectTimer;
 
-    // road feel
-    std::optional<RoadFeelChannel> m_roadFeel;
-    RoadFeelDelivery m_delivery;
-    bool m_stoppingRoadFeel = false;
-    bool m_setUpStopOwed = false; // the set-up's stop goes out without response; its last copy clears the issue
-    std::unique_ptr<ClockTimer> m_writeWatchdog;
-    int m_abandonedWrites = 0; // given up by the watchdog, their answers still to come
-    std::unique_ptr<ClockTimer> m_pacingTimer;
+    // Reads the central and the active address above; goes before them.
+    TrainerRoadFeel m_roadFeel{m_clock, m_central, m_active};
 };

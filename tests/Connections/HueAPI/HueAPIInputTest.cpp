@@ -21,7 +21,7 @@ void PrintTo(const HostCase& row, std::ostream* out)
 
 class BridgeHost : public ::testing::TestWithParam<HostCase> {};
 
-TEST_P(BridgeHost, isAcceptedOnlyAsAStrictLiteralOrLocalName)
+TEST_P(BridgeHost, IsAcceptedOnlyAsAStrictLiteralOrLocalName)
 {
     const HostCase& row = GetParam();
     EXPECT_EQ(HueAPI::checkedHost(row.typed), row.accepted);
@@ -84,7 +84,7 @@ HueCredentials saved(QString HueCredentials::*field = nullptr, QString value = {
 
 class SavedPairing : public ::testing::TestWithParam<CredentialsCase> {};
 
-TEST_P(SavedPairing, isCheckedBeforeItIsUsed)
+TEST_P(SavedPairing, IsCheckedBeforeItIsUsed)
 {
     ManualClock clock;
     auto made = HueAPI::create(clock, QStringLiteral("192.168.1.20"), GetParam().credentials);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialsCase{"HostThatIsNoAddress", saved(&HueCredentials::host, QStringLiteral("bridge")), false}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ResourceID, mustBeShapedLikeABridgeID)
+TEST(ResourceID, MustBeShapedLikeABridgeID)
 {
     EXPECT_TRUE(HueAPI::isResourceID(areaID));
     EXPECT_TRUE(HueAPI::isResourceID(areaID.toUpper()));
@@ -132,7 +132,7 @@ TEST(ResourceID, mustBeShapedLikeABridgeID)
 
 // An id from the preferences, the recovery file or a reply that is not shaped like one never reaches
 // the Bridge, whichever operation it comes through.
-TEST_F(HueAPIBridgeTest, idsThatCouldWalkToAnotherResourceAreNeverSent)
+TEST_F(HueAPIBridgeTest, IdsThatCouldWalkToAnotherResourceAreNeverSent)
 {
     bridge->route("PUT", "/*", FakeHueBridge::Answer::json(R"({"errors":[]})"));
     bridge->route("GET", "/*", FakeHueBridge::Answer::json(R"({"data":[]})"));
@@ -180,7 +180,7 @@ void PrintTo(const ApplicationIDCase& row, std::ostream* out)
 
 class ApplicationID : public ::testing::TestWithParam<ApplicationIDCase> {};
 
-TEST_P(ApplicationID, isReadFromItsHeader)
+TEST_P(ApplicationID, IsReadFromItsHeader)
 {
     HueResponse response;
     response.status = 200;
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // A ".local" name can pass the host check and still make no URL; nothing is sent then.
-TEST(BridgeURL, aNameThatMakesNoURLIsRefusedPerRequest)
+TEST(BridgeURL, ANameThatMakesNoURLIsRefusedPerRequest)
 {
     ManualClock clock;
     auto made = HueAPI::create(clock, QStringLiteral("hue..local"));
@@ -225,7 +225,7 @@ TEST(BridgeURL, aNameThatMakesNoURLIsRefusedPerRequest)
     EXPECT_EQ(text(reply->error()), "Invalid Bridge address.");
 }
 
-TEST_F(HueAPIBridgeTest, anAuthenticatedRequestWithoutPairingIsNeverSent)
+TEST_F(HueAPIBridgeTest, AnAuthenticatedRequestWithoutPairingIsNeverSent)
 {
     auto api = client(std::nullopt);
     ASSERT_TRUE(api);

@@ -28,7 +28,7 @@ void PrintTo(const PairCase& row, std::ostream* out)
 
 class PairingReply : public HueAPIBridgeTest, public ::testing::WithParamInterface<PairCase> {};
 
-TEST_P(PairingReply, pairsOrSaysWhyNot)
+TEST_P(PairingReply, PairsOrSaysWhyNot)
 {
     const PairCase& row = GetParam();
     bridge->route("POST", "/api", Answer::json(row.reply));
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"NotJSON", "<html>", ""}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(HueAPIBridgeTest, pairingAsksForAClientKeyWithoutTheKeyHeader)
+TEST_F(HueAPIBridgeTest, PairingAsksForAClientKeyWithoutTheKeyHeader)
 {
     bridge->routeTypicalBridge();
     auto api = client(std::nullopt);
@@ -96,7 +96,7 @@ TEST_F(HueAPIBridgeTest, pairingAsksForAClientKeyWithoutTheKeyHeader)
 }
 
 // The Bridge ID is the one the answering Bridge's certificate names, not one the caller supplied.
-TEST_F(HueAPIBridgeTest, pairingTakesTheBridgeIDFromTheAnsweringCertificate)
+TEST_F(HueAPIBridgeTest, PairingTakesTheBridgeIDFromTheAnsweringCertificate)
 {
     bridge->routeTypicalBridge();
     bridge->setIdentity(certificates->otherBridge);
@@ -108,7 +108,7 @@ TEST_F(HueAPIBridgeTest, pairingTakesTheBridgeIDFromTheAnsweringCertificate)
     EXPECT_EQ(paired->value().bridgeID, "001788fffe4a7c01");
 }
 
-TEST_F(HueAPIBridgeTest, aFailedPairingKeepsTheEarlierCredentials)
+TEST_F(HueAPIBridgeTest, AFailedPairingKeepsTheEarlierCredentials)
 {
     bridge->route("POST", "/api", Answer::json(R"([{"error":{"type":101}}])"));
     auto api = client(pairing());

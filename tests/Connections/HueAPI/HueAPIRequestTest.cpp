@@ -26,7 +26,7 @@ void PrintTo(const StatusCase& row, std::ostream* out)
 
 class StatusMapping : public HueAPIBridgeTest, public ::testing::WithParamInterface<StatusCase> {};
 
-TEST_P(StatusMapping, turnsEveryReplyIntoItsResultOrText)
+TEST_P(StatusMapping, TurnsEveryReplyIntoItsResultOrText)
 {
     const StatusCase& row = GetParam();
     bridge->route("GET", "/auth/v1", row.answer);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "The Hue Bridge returned HTTP 404."}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(HueAPIBridgeTest, everyRequestSaysJSONAndOnlyAuthenticatedOnesCarryTheKey)
+TEST_F(HueAPIBridgeTest, EveryRequestSaysJSONAndOnlyAuthenticatedOnesCarryTheKey)
 {
     bridge->routeTypicalBridge();
     bridge->route("PUT", lampPath.toUtf8(), Answer::json(R"({"data":[],"errors":[]})"));
@@ -101,7 +101,7 @@ TEST_F(HueAPIBridgeTest, everyRequestSaysJSONAndOnlyAuthenticatedOnesCarryTheKey
 }
 
 // The application key must never pass a proxy, even one the application set for everything else.
-TEST_F(HueAPIBridgeTest, ignoresAnApplicationProxy)
+TEST_F(HueAPIBridgeTest, IgnoresAnApplicationProxy)
 {
     bridge->routeTypicalBridge();
     QTcpServer proxy;
@@ -131,7 +131,7 @@ void PrintTo(const UpdateCase& row, std::ostream* out)
 
 class UpdateReply : public HueAPIBridgeTest, public ::testing::WithParamInterface<UpdateCase> {};
 
-TEST_P(UpdateReply, succeedsOnlyOnAnEmptyErrorList)
+TEST_P(UpdateReply, SucceedsOnlyOnAnEmptyErrorList)
 {
     bridge->route("PUT", lampPath.toUtf8(), GetParam().answer);
     auto api = client();
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"NotJSON", Answer::json("ok"), "", AppError::Kind::platform}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(HueAPIBridgeTest, setStreamingStartsAndStopsTheArea)
+TEST_F(HueAPIBridgeTest, SetStreamingStartsAndStopsTheArea)
 {
     const QByteArray area = "/clip/v2/resource/entertainment_configuration/1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6";
     bridge->route("PUT", area, Answer::json(R"({"data":[],"errors":[]})"));
@@ -187,7 +187,7 @@ protected:
     }
 };
 
-TEST_F(HueAPITimeTest, aSilentBridgeTimesOutAfterEightSeconds)
+TEST_F(HueAPITimeTest, ASilentBridgeTimesOutAfterEightSeconds)
 {
     bridge->route("GET", "/auth/v1", Answer::silence());
     auto api = client();
@@ -207,7 +207,7 @@ TEST_F(HueAPITimeTest, aSilentBridgeTimesOutAfterEightSeconds)
 }
 
 // A reply that keeps arriving resets the silence limit, but the whole exchange still ends at 12 s.
-TEST_F(HueAPITimeTest, progressDoesNotOutlastTheExchangeLimit)
+TEST_F(HueAPITimeTest, ProgressDoesNotOutlastTheExchangeLimit)
 {
     bridge->route("GET", "/auth/v1", Answer::stall(R"({"data":)", 100).heldBack());
     auto api = client();
@@ -231,7 +231,7 @@ TEST_F(HueAPITimeTest, progressDoesNotOutlastTheExchangeLimit)
 
 // The caller's cancel, a time-out and a refusal all end a reply as "Operation canceled" inside Qt;
 // each request reports its own reason.
-TEST_F(HueAPITimeTest, aCancelIsReportedAsACancelNotATimeOut)
+TEST_F(HueAPITimeTest, ACancelIsReportedAsACancelNotATimeOut)
 {
     bridge->route("GET", "/auth/v1", Answer::silence());
     auto api = client();
@@ -254,7 +254,7 @@ TEST_F(HueAPITimeTest, aCancelIsReportedAsACancelNotATimeOut)
     EXPECT_EQ(bridge->requests().size(), 1);
 }
 
-TEST_F(HueAPITimeTest, droppingTheClientCancelsWhatIsInFlight)
+TEST_F(HueAPITimeTest, DroppingTheClientCancelsWhatIsInFlight)
 {
     bridge->route("GET", "/auth/v1", Answer::silence());
     bridge->route("GET", "/clip/v2/resource", Answer::silence());
@@ -272,7 +272,7 @@ TEST_F(HueAPITimeTest, droppingTheClientCancelsWhatIsInFlight)
     clock.advance(60); // timers of the dropped requests must not fire into freed state
 }
 
-TEST_F(HueAPIBridgeTest, aRefusedPortIsATransportFailure)
+TEST_F(HueAPIBridgeTest, ARefusedPortIsATransportFailure)
 {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -303,7 +303,7 @@ void PrintTo(const BrokenReplyCase& row, std::ostream* out)
 class BrokenReply : public HueAPIBridgeTest, public ::testing::WithParamInterface<BrokenReplyCase> {};
 
 // A reply that is cut off or too large fails; it is never delivered as a success.
-TEST_P(BrokenReply, fails)
+TEST_P(BrokenReply, Fails)
 {
     bridge->route("GET", "/auth/v1", GetParam().answer);
     auto api = client();
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // Qt offers compressed encodings unless told otherwise, and would inflate a reply past the size cap.
-TEST_F(HueAPIBridgeTest, asksForThePlainReply)
+TEST_F(HueAPIBridgeTest, AsksForThePlainReply)
 {
     bridge->route("GET", "/auth/v1", Answer::json("{}"));
     auto api = client();
@@ -350,7 +350,7 @@ TEST_F(HueAPIBridgeTest, asksForThePlainReply)
     EXPECT_EQ(bridge->requests().first().header("accept-encoding"), "identity");
 }
 
-TEST_F(HueAPIBridgeTest, aReplyAtTheCapIsRead)
+TEST_F(HueAPIBridgeTest, AReplyAtTheCapIsRead)
 {
     QByteArray body = R"({"data":[]})";
     body += QByteArray(HueAPI::maximumReplySize - body.size(), ' ');

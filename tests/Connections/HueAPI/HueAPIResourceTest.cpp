@@ -13,7 +13,7 @@ using Answer = FakeHueBridge::Answer;
 const QString areaID = QStringLiteral("1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6");
 const QByteArray areaPath = "/clip/v2/resource/entertainment_configuration/1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6";
 
-TEST_F(HueAPIBridgeTest, readsTheInventoryAndSkipsWhatItCannotRead)
+TEST_F(HueAPIBridgeTest, ReadsTheInventoryAndSkipsWhatItCannotRead)
 {
     bridge->routeTypicalBridge();
     auto api = client();
@@ -29,7 +29,7 @@ TEST_F(HueAPIBridgeTest, readsTheInventoryAndSkipsWhatItCannotRead)
     EXPECT_EQ(bridge->requests().first().header("hue-application-key"), FakeHueBridge::applicationKey);
 }
 
-TEST_F(HueAPIBridgeTest, inventoryFailures)
+TEST_F(HueAPIBridgeTest, InventoryFailures)
 {
     bridge->route("GET", "/clip/v2/resource",
                   {Answer::json(R"({"data":{}})"),
@@ -47,7 +47,7 @@ TEST_F(HueAPIBridgeTest, inventoryFailures)
     EXPECT_EQ(text(refused->error()), "a \u00B7 b");
 }
 
-TEST_F(HueAPIBridgeTest, looksUpOneArea)
+TEST_F(HueAPIBridgeTest, LooksUpOneArea)
 {
     bridge->route("GET", areaPath,
                   {Answer::fixture("resource.json"), Answer::json(R"({"data":[],"errors":[]})"),
@@ -76,7 +76,7 @@ TEST_F(HueAPIBridgeTest, looksUpOneArea)
     EXPECT_EQ(text(refused->error()), "gone");
 }
 
-TEST_F(HueAPIBridgeTest, anAreaIsMatchedByItsExactID)
+TEST_F(HueAPIBridgeTest, AnAreaIsMatchedByItsExactID)
 {
     bridge->route("GET", "/clip/v2/resource/entertainment_configuration/*", Answer::fixture("resource.json"));
     auto api = client();
@@ -87,7 +87,7 @@ TEST_F(HueAPIBridgeTest, anAreaIsMatchedByItsExactID)
 }
 
 // The round trip a session makes with a lamp: read it, and later put its state back.
-TEST_F(HueAPIBridgeTest, restoresALampFromItsSnapshot)
+TEST_F(HueAPIBridgeTest, RestoresALampFromItsSnapshot)
 {
     bridge->routeTypicalBridge();
     bridge->route("PUT", "/clip/v2/resource/light/*", Answer::json(R"({"data":[],"errors":[]})"));
@@ -121,7 +121,7 @@ void PrintTo(const CreateCase& row, std::ostream* out)
 
 class AreaCreation : public HueAPIBridgeTest, public ::testing::WithParamInterface<CreateCase> {};
 
-TEST_P(AreaCreation, yieldsTheNewAreasIDOrWhyNot)
+TEST_P(AreaCreation, YieldsTheNewAreasIDOrWhyNot)
 {
     bridge->route("POST", "/clip/v2/resource/entertainment_configuration", Answer::json(GetParam().reply));
     auto api = client();

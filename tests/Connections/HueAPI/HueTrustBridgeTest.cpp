@@ -29,7 +29,7 @@ void PrintTo(const TrustCase& row, std::ostream* out)
 
 class HueTrustMatrix : public HueAPIBridgeTest, public ::testing::WithParamInterface<TrustCase> {};
 
-TEST_P(HueTrustMatrix, refusedPeersNeverReceiveARequest)
+TEST_P(HueTrustMatrix, RefusedPeersNeverReceiveARequest)
 {
     const TrustCase& row = GetParam();
     bridge->routeTypicalBridge();
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TrustCase>& info) { return info.param.name; });
 
 // The client's trust anchors are the roots it was given, not the system's and not the peer's own.
-TEST_F(HueAPIBridgeTest, theBundledHueRootsDoNotTrustTheTestRoot)
+TEST_F(HueAPIBridgeTest, TheBundledHueRootsDoNotTrustTheTestRoot)
 {
     bridge->routeTypicalBridge();
     auto made = HueAPI::create(clock, QStringLiteral("127.0.0.1"), pairing(), std::nullopt, bridge->port());
@@ -141,7 +141,7 @@ TEST_F(HueAPIBridgeTest, theBundledHueRootsDoNotTrustTheTestRoot)
 
 // A refusal belongs to the request it happened to: once the right Bridge answers, the next request
 // passes and reports nothing of the earlier one.
-TEST_F(HueAPIBridgeTest, aRefusalDoesNotStickToLaterRequests)
+TEST_F(HueAPIBridgeTest, ARefusalDoesNotStickToLaterRequests)
 {
     bridge->routeTypicalBridge();
     bridge->setIdentity(certificates->rogueBridge);
@@ -160,7 +160,7 @@ TEST_F(HueAPIBridgeTest, aRefusalDoesNotStickToLaterRequests)
 
 // A connection kept open from an earlier request is checked again: when another Bridge takes the
 // address, a fresh connection to it is refused even though the old one had passed.
-TEST_F(HueAPIBridgeTest, everyConnectionIsChecked)
+TEST_F(HueAPIBridgeTest, EveryConnectionIsChecked)
 {
     bridge->routeTypicalBridge();
     auto api = client();

@@ -12,7 +12,7 @@ std::string text(const AppError& error)
     return error.description().toStdString();
 }
 
-TEST(HueTrust, theShippedRootsLoad)
+TEST(HueTrust, TheShippedRootsLoad)
 {
     const Result<QList<QSslCertificate>> roots = HueTrust::bundledRoots();
     ASSERT_TRUE(roots) << text(roots.error());
@@ -20,7 +20,7 @@ TEST(HueTrust, theShippedRootsLoad)
     EXPECT_EQ(roots->first().subjectInfo(QSslCertificate::CommonName), QStringList{"root-bridge"});
 }
 
-TEST(HueTrust, refusesToStartWithoutRoots)
+TEST(HueTrust, RefusesToStartWithoutRoots)
 {
     const Result<HueTrust> trust = HueTrust::create(QStringLiteral("192.168.1.20"), std::nullopt, {});
     ASSERT_FALSE(trust);
@@ -41,7 +41,7 @@ void PrintTo(const PemCase& row, std::ostream* out)
 
 class PemText : public ::testing::TestWithParam<PemCase> {};
 
-TEST_P(PemText, yieldsItsReadableCertificatesInOrder)
+TEST_P(PemText, YieldsItsReadableCertificatesInOrder)
 {
     const QList<QSslCertificate> shipped = HueTrust::bundledRoots().value();
     const QByteArray a = shipped[0].toPem();
@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<TestCertificates> certificates;
 };
 
-TEST_F(HueTrustVerdict, namesTheBridgeInLowerCase)
+TEST_F(HueTrustVerdict, NamesTheBridgeInLowerCase)
 {
     const QList<QSslCertificate> leaf = certificates->bridge.chain;
     EXPECT_EQ(HueTrust::bridgeID(leaf.first()), QStringLiteral("001788fffe23bfc2"));
@@ -112,7 +112,7 @@ TEST_F(HueTrustVerdict, namesTheBridgeInLowerCase)
               QList{QSslError(QSslError::HostNameMismatch, leaf.first())});
 }
 
-TEST_F(HueTrustVerdict, leafNamesThatAreNoBridgeID)
+TEST_F(HueTrustVerdict, LeafNamesThatAreNoBridgeID)
 {
     for (const QString& name : {QStringLiteral("001788FFFE23BFC"), QStringLiteral("001788FFFE23BFC2A"),
                                 QStringLiteral("001788FFFE23BFCG"), QStringLiteral("Philips hue")}) {
@@ -124,7 +124,7 @@ TEST_F(HueTrustVerdict, leafNamesThatAreNoBridgeID)
 }
 
 // The identity comes first, then the expected ID, then the chain; only a host name mismatch is forgiven.
-TEST_F(HueTrustVerdict, judgesIdentityBeforeTheChain)
+TEST_F(HueTrustVerdict, JudgesIdentityBeforeTheChain)
 {
     const QList<QSslCertificate> stranger = certificates->notABridge.chain;
     const QList<QSslCertificate> other = certificates->otherBridge.chain;

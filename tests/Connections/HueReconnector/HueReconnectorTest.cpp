@@ -337,6 +337,7 @@ TEST(HueReconnectorFetch, CancelDuringTheRetryWaitEndsWithTheCancellation)
     auto task = HueReconnector::fetchInventory(clock, fetch.function(), cancel);
     clock.advance(1.2);
     cancel.cancel();
+    clock.runDue(); // the cancelled wait resumes from the event loop
     ASSERT_TRUE(task.isReady());
     const auto result = awaitTask(std::move(task)).value();
     ASSERT_FALSE(result.ok());

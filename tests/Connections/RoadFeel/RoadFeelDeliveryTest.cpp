@@ -149,3 +149,34 @@ TEST(RoadFeelDelivery, OneWriteWithResponseAtATimeAndStrayResultsChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+// What the link asks of a delivery by name: start over owing a stop, retry at once, is a stop still tried.
+TEST(RoadFeelDelivery, StartingWithAStopOwesItsCopiesAndRetryNowForgetsTheBackOff)
+{
+    RoadFeelDelivery delivery;
+    delivery.request(RattleLevel::meltdown, 1.0);
+    for (int i = 0; i < int(RoadFeelDelivery::failuresBeforeGivingUp); ++i) {
+        ASSERT_TRUE(delivery.nextWrite(10.0 + i * 5.0, true));
+        delivery.acknowledge(false, 10.0 + i * 5.0);
+    }
+    EXPECT_TRUE(delivery.hasGivenUp());
+    EXPECT_FALSE(delivery.isTryingToStop()) << "given up after the limit of failures";
+
+    delivery.startWithAStop();
+    EXPECT_EQ(delivery.desired, Command{});
+    EXPECT_EQ(delivery.stopCopies, RoadFeelDelivery::stopCopiesOwed);
+    EXPECT_TRUE(delivery.isTryingToStop());
+    EXPECT_EQ(writes(delivery, 30.0, 30.5, false).size(), std::size_t(RoadFeelDelivery::stopCopiesOwed));
+
+    delivery.request(RattleLevel::warning, 0.5);
+    ASSERT_TRUE(delivery.nextWrite(40.0, true));
+    delivery.acknowledge(false, 40.0);
+    EXPECT_FALSE(delivery.nextWrite(40.01, true)) << "backing off";
+    delivery.retryNow();
+    EXPECT_EQ(delivery.failures, 0);
+    EXPECT_TRUE(delivery.nextWrite(40.01, true));
+}
+
+} // namespace

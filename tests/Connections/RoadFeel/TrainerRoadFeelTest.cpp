@@ -269,6 +269,7 @@ TEST_F(TrainerRoadFeelTest, StopRoadFeelEndsWhenTheCallerCancels)
     auto stop = link.stopRoadFeel(1.5, cancel);
     run(0.1, 0.05);
     cancel.cancel();
+    clock.runDue(); // the cancelled wait resumes from the event loop
     EXPECT_TRUE(stop.isReady());
     EXPECT_EQ(link.roadFeelIssue(), stopUnconfirmed);
 }
@@ -379,6 +380,7 @@ TEST_F(TrainerRoadFeelTest, DestroyingTheLinkDuringAStopIsSafe)
     auto stop = rig->link.stopRoadFeel(1.5);
     rig->run(0.1, 0.05);
     rig.reset(); // ASan would catch a resumed coroutine touching the freed link
+    QCoreApplication::sendPostedEvents(); // where the ended wait resumes
     EXPECT_TRUE(stop.isReady());
 }
 
