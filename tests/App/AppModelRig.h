@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,14 @@ struct AppModelRig {
     // Where clients made by a pairing connect, and what they trust.
     HueReconnector::ClientOptions pairingClient;
     std::unique_ptr<AppModel> model;
+
+    // Waits that a cancel ended resume from the event loop: let them finish before the test ends, or
+    // their coroutine frames outlive it.
+    ~AppModelRig()
+    {
+        model.reset();
+        QCoreApplication::sendPostedEvents();
+    }
 
     AppModel& launch(const QStringList& arguments = {})
     {
