@@ -165,7 +165,8 @@ QList<MockBluez::Write> MockBluez::writes(const QString& address, const QBluetoo
     return writes;
 }
 
-void MockBluez::refuseWrites(const QString& address, const QBluetoothUuid& characteristic, bool refuse)
+void MockBluez::refuse(const QString& address, const QBluetoothUuid& characteristic, const QString& operation,
+                       bool refuse)
 {
-    call("RefuseWrites", {adapter, address, uuidText(characteristic), refuse});
+    call("Refuse", {adapter, address, uuidText(characteristic), operation, refuse});
 }

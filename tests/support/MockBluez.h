@@ -44,7 +44,8 @@ public:
     void notify(const QString& address, const QBluetoothUuid& characteristic, const QByteArray& value);
     bool isNotifying(const QString& address, const QBluetoothUuid& characteristic);
     QList<Write> writes(const QString& address, const QBluetoothUuid& characteristic);
-    void refuseWrites(const QString& address, const QBluetoothUuid& characteristic, bool refuse);
+    // Makes the characteristic refuse `operation` ("write", "read" or "notify") while `refuse` holds.
+    void refuse(const QString& address, const QBluetoothUuid& characteristic, const QString& operation, bool refuse);
 
 private:
     QVariant call(const QString& method, const QVariantList& arguments);

@@ -79,16 +79,20 @@ def disconnect_device(device):
 
 
 def read_value(characteristic, _options):
+    if characteristic.refuse_read:
+        raise dbus.exceptions.DBusException('Not permitted', name='org.bluez.Error.NotPermitted')
     return dbus.ByteArray(bytes(characteristic.props[CHAR_IFACE]['Value']))
 
 
 def write_value(characteristic, value, options):
     characteristic.writes.append((bytes(value), str(options.get('type', 'request'))))
-    if characteristic.refuse_writes:
+    if characteristic.refuse_write:
         raise dbus.exceptions.DBusException('Not permitted', name='org.bluez.Error.NotPermitted')
 
 
 def start_notify(characteristic):
+    if characteristic.refuse_notify:
+        raise dbus.exceptions.DBusException('Not permitted', name='org.bluez.Error.NotPermitted')
     set_props(characteristic, CHAR_IFACE, {'Notifying': dbus.Boolean(True, variant_level=1)})
 
 
@@ -144,7 +148,9 @@ def AddTrainer(self, adapter_name, address, name, rssi):
             ])
             characteristic = mockobject.objects[char_path]
             characteristic.writes = []
-            characteristic.refuse_writes = False
+            characteristic.refuse_write = False
+            characteristic.refuse_read = False
+            characteristic.refuse_notify = False
             if 'notify' in flags:
                 self.AddObject(f'{char_path}/desc{handle:04x}', DESC_IFACE, {
                     'UUID': dbus.String(CCCD, variant_level=1),
@@ -196,9 +202,13 @@ def Writes(_self, adapter_name, address, uuid):
                       signature='(ays)')
 
 
-@dbus.service.method(MOCK_IFACE, in_signature='sssb', out_signature='')
-def RefuseWrites(_self, adapter_name, address, uuid, refuse):
-    find_characteristic(adapter_name, address, uuid).refuse_writes = refuse
+@dbus.service.method(MOCK_IFACE, in_signature='ssssb', out_signature='')
+def Refuse(_self, adapter_name, address, uuid, operation, refuse):
+    '''Makes the characteristic refuse "write", "read" or "notify" requests, or take them again.'''
+    characteristic = find_characteristic(adapter_name, address, uuid)
+    if not hasattr(characteristic, 'refuse_' + operation):
+        raise dbus.exceptions.DBusException(f'no operation {operation}', name=MOCK_IFACE + '.NoSuchOperation')
+    setattr(characteristic, 'refuse_' + operation, refuse)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')

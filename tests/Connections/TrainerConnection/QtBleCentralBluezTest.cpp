@@ -215,7 +215,7 @@ TEST_F(QtBleCentralBluezTest, ConnectedTrainerServesPowerFirmwareAndWrites)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !written.isEmpty(); }, waitLimit));
     EXPECT_FALSE(written[0].at(2).value<BleError>());
     central->writeValue(kickr, fecWrite, "\xa4\x02", BleWriteType::withoutResponse);
-    bluez.refuseWrites(kickr, RoadFeelChannel::fecWrite, true);
+    bluez.refuse(kickr, RoadFeelChannel::fecWrite, "write", true);
     central->writeValue(kickr, fecWrite, "\xa4\x03", BleWriteType::withResponse);
     ASSERT_TRUE(QTest::qWaitFor([&] { return written.size() == 2; }, waitLimit));
     EXPECT_EQ(written[1].at(2).value<BleError>(), "The bike didn't accept the write.");
@@ -237,6 +237,37 @@ TEST_F(QtBleCentralBluezTest, ConnectedTrainerServesPowerFirmwareAndWrites)
 
     central->cancelConnection(kickr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bluez.connected(kickr); }, waitLimit));
+}
+
+TEST_F(QtBleCentralBluezTest, RefusedReadsAndNotificationsAreAnsweredWithTheReason)
+{
+    startBluez();
+    bluez.addTrainer(kickr, "KICKR CORE 5A1B", -60);
+    auto central = makeCentral();
+    ASSERT_TRUE(waitForState(*central, BleCentralState::poweredOn));
+    connectTrainer(*central, {TrainerConnection::deviceInfo, TrainerConnection::cps});
+    bluez.refuse(kickr, TrainerConnection::firmwareRevision, "read", true);
+    bluez.refuse(kickr, TrainerConnection::power, "notify", true);
+    QSignalSpy values(central.get(), &BleCentral::valueUpdated);
+    QSignalSpy notifying(central.get(), &BleCentral::notificationStateChanged);
+
+    central->readValue(kickr, characteristic(TrainerConnection::firmwareRevision));
+    central->setNotify(kickr, characteristic(TrainerConnection::power), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !values.isEmpty() && !notifying.isEmpty(); }, waitLimit));
+    EXPECT_EQ(values[0].at(1).value<BleCharacteristic>(), characteristic(TrainerConnection::firmwareRevision));
+    EXPECT_EQ(values[0].at(3).value<BleError>(), "The bike didn't answer the read.");
+    EXPECT_EQ(notifying[0].at(1).value<BleCharacteristic>(), characteristic(TrainerConnection::power));
+    EXPECT_FALSE(notifying[0].at(2).toBool());
+    EXPECT_EQ(notifying[0].at(3).value<BleError>(), "The bike didn't switch on its notifications.");
+
+    // Refusals end; the same requests go through on the same link.
+    bluez.refuse(kickr, TrainerConnection::firmwareRevision, "read", false);
+    bluez.refuse(kickr, TrainerConnection::power, "notify", false);
+    central->readValue(kickr, characteristic(TrainerConnection::firmwareRevision));
+    central->setNotify(kickr, characteristic(TrainerConnection::power), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == 2 && notifying.size() == 2; }, waitLimit));
+    EXPECT_FALSE(values[1].at(3).value<BleError>());
+    EXPECT_TRUE(notifying[1].at(2).toBool());
 }
 
 TEST_F(QtBleCentralBluezTest, TrainerLostOrForgottenMidSessionIsReportedAndCanBeConnectedAgain)
