@@ -24,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(isPlausible(*paired)); // so it can be used, stored and read back
             FUZZ_CHECK(HueCredentials::fromJson(paired->toJson()).value() == *paired);
         } else {
-            FUZZ_CHECK(!paired.error().description().isEmpty());
+            FUZZ_CHECK(!paired.error().description().trimmed().isEmpty());
         }
         break;
     }
     case 1: { // the area creation reply
         const Result<QString> created = createdID(bytes);
         if (!created)
-            FUZZ_CHECK(!created.error().description().isEmpty());
+            FUZZ_CHECK(!created.error().description().trimmed().isEmpty());
         break;
     }
     case 2: { // the area lookup reply, read as entertainmentArea() reads it
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (decoded) {
             for (const HueResource& area : decoded->inventory.areas())
                 FUZZ_CHECK(area.type == QLatin1String("entertainment_configuration"));
+            if (!decoded->errors.isEmpty())
+                FUZZ_CHECK(!refusal(decoded->errors).description().trimmed().isEmpty());
         }
         break;
     }
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         response.status = 300 + (reader >> 3) * 10 + (reader & 0x4 ? 3 : 0); // 403 among them
         response.body = bytes;
         const AppError failure = statusFailure(response);
-        FUZZ_CHECK(!failure.description().isEmpty());
+        FUZZ_CHECK(!failure.description().trimmed().isEmpty());
         break;
     }
     case 4: { // the application id header
