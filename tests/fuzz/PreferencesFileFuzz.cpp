@@ -2,6 +2,7 @@
 
 #include "Platform/SettingsPreferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,7 +22,10 @@ bool sameNumber(double a, double b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static QTemporaryDir folder;
+    // In memory where the machine has it: every write syncs the file.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/glowmill-fuzz-XXXXXX")
+                                    : QDir::temp().filePath(QStringLiteral("glowmill-fuzz-XXXXXX")));
     static quint64 runs = 0;
     // A new file every run: QSettings keeps what it read of a path and may not see a rewrite.
     const QString path = folder.filePath(QStringLiteral("glowmill-%1.conf").arg(++runs));

@@ -13,7 +13,9 @@ void checkName(const QString& advertised)
         return;
     FUZZ_CHECK(!name->isEmpty() && name->size() <= TrainerText::maximumNameLength);
     FUZZ_CHECK(*name == name->simplified());
-    FUZZ_CHECK(!name->back().isHighSurrogate());
+    // Cut only between whole characters; a lone surrogate in the input (BlueZ's UTF-8 has none) may stay.
+    if (advertised.isValidUtf16())
+        FUZZ_CHECK(name->isValidUtf16());
     for (const QChar c : *name)
         FUZZ_CHECK(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
     FUZZ_CHECK(TrainerText::displayName(*name) == name);
