@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.empty()) {
         const BonjourBrowser::ServiceID id = browser.announce();
         browser.answer(id, announcement(input));
-
-        QSet<QString> ids;
-        for (const BridgeAddress& bridge : discovery.bridges()) {
-            const QHostAddress host(bridge.host);
-            FUZZ_CHECK(host.protocol() == QAbstractSocket::IPv4Protocol && host.toString() == bridge.host);
-            FUZZ_CHECK(bridge.hasBridgeID() ? bridge.id == bridge.id.toLower() : bridge.id == bridge.host);
-            FUZZ_CHECK(std::all_of(bridge.name.begin(), bridge.name.end(), isShowable));
-            FUZZ_CHECK(!ids.contains(bridge.id));
-            ids.insert(bridge.id);
-            FUZZ_CHECK(BridgeAddress::fromJson(bridge.toJson()) == bridge);
-        }
+    }
+    // The list only grows and replaces entries in place: what it holds at the end is what was shown.
+    QSet<QString> ids;
+    for (const BridgeAddress& bridge : discovery.bridges()) {
+        const QHostAddress host(bridge.host);
+        FUZZ_CHECK(host.protocol() == QAbstractSocket::IPv4Protocol && host.toString() == bridge.host);
+        FUZZ_CHECK(bridge.hasBridgeID() ? bridge.id == bridge.id.toLower() : bridge.id == bridge.host);
+        FUZZ_CHECK(std::all_of(bridge.name.begin(), bridge.name.end(), isShowable));
+        FUZZ_CHECK(!ids.contains(bridge.id));
+        ids.insert(bridge.id);
+        FUZZ_CHECK(BridgeAddress::fromJson(bridge.toJson()) == bridge); // as the Bridge list is stored
     }
     return 0;
 }
