@@ -37,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         SettingsPreferences preferences(path);
         const QStringList keys = preferences.settings().allKeys();
-        for (const QString& key : keys) {
+        // Every write rewrites the whole file: only the first few keys are written back.
+        constexpr qsizetype writtenBack = 8;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QString& key = keys[i];
             // QSettings lists some keys of an edited file under a name it cannot find again.
             if (!preferences.contains(key))
                 continue;
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::optional<QByteArray> bytes = preferences.data(key);
             if (flag || integer || number)
                 FUZZ_CHECK(text.has_value());
+            if (i >= writtenBack)
+                continue;
 
             // Each value read, written back with its own type, reads back the same.
             if (flag) {
