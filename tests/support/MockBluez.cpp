@@ -123,6 +123,11 @@ void MockBluez::removeTrainer(const QString& address)
     call("RemoveTrainer", {adapter, address});
 }
 
+void MockBluez::block(const QString& address)
+{
+    call("BlockDevice", {adapter, address});
+}
+
 void MockBluez::advertise(const QString& address, int rssi)
 {
     call("Advertise", {adapter, address, QVariant::fromValue(qint16(rssi))});

@@ -38,6 +38,8 @@ public:
     // A device that advertises nothing the program looks for.
     void addOtherDevice(const QString& address, const QString& name);
     void removeTrainer(const QString& address);
+    // BlueZ refuses to connect the device from now on.
+    void block(const QString& address);
     void advertise(const QString& address, int rssi);
     void loseLink(const QString& address);
     bool connected(const QString& address);

@@ -301,6 +301,15 @@ TEST_F(QtBleCentralBluezTest, TrainerLostOrForgottenMidSessionIsReportedAndCanBe
     central->connectPeripheral(kickr); // a device BlueZ doesn't know
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty(); }, waitLimit));
     EXPECT_TRUE(failed[0].at(1).value<BleError>().has_value());
+
+    // A device BlueZ knows but will not connect.
+    bluez.addTrainer(kickr, "KICKR CORE 5A1B", -60);
+    bluez.block(kickr);
+    QSignalSpy connected(central.get(), &BleCentral::connected);
+    central->connectPeripheral(kickr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 2; }, waitLimit));
+    EXPECT_TRUE(failed[1].at(1).value<BleError>().has_value());
+    EXPECT_TRUE(connected.isEmpty());
 }
 
 // The trainer link on the real central: scan, pick, power in watts, firmware, road feel, the stop on
