@@ -17,13 +17,15 @@ foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
     list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
 endforeach()
 
-# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [GUI])
+# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [EMULATOR program]
+#                   [ENVIRONMENT NAME=value ...] [GUI])
 # One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
-# (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it.
-# LABELS default to "unit". GUI gives it a QGuiApplication in place of the QCoreApplication, for
-# tests that draw.
+# (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it; with an
+# EMULATOR (such as tests/support/with-system-bus) each test runs inside it on its own. LABELS default
+# to "unit". ENVIRONMENT adds to what every test gets. GUI gives it a QGuiApplication in place of the
+# QCoreApplication, for tests that draw.
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "GUI" "NAME;WRAPPER" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NAME;WRAPPER;EMULATOR" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_GUI)
         # Linked as an object of the executable, so that the support library's main is never taken.
         list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
@@ -35,12 +37,16 @@ function(glowmill_add_test)
     if(NOT labels)
         set(labels unit)
     endif()
+    set(environment ${GLOWMILL_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+    if(ARG_EMULATOR)
+        set_target_properties(${ARG_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EMULATOR})
+    endif()
     if(ARG_WRAPPER)
         add_test(NAME ${ARG_NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_NAME}>)
         set_tests_properties(${ARG_NAME} PROPERTIES
             TIMEOUT 120
             LABELS "${labels}"
-            ENVIRONMENT "${GLOWMILL_TEST_ENVIRONMENT}")
+            ENVIRONMENT "${environment}")
         return()
     endif()
     gtest_discover_tests(${ARG_NAME}
@@ -55,7 +61,7 @@ function(glowmill_add_test)
     set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_environment.cmake")
     file(WRITE "${environment_file}"
         "if(${ARG_NAME}_TESTS)\n"
-        "    set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${GLOWMILL_TEST_ENVIRONMENT}]==])\n"
+        "    set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()

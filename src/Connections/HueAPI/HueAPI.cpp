@@ -109,6 +109,21 @@ std::optional<QStringList> errorDescriptions(const QJsonValue& value)
     return descriptions;
 }
 
+// The Bridge's own descriptions of a refusal, blank ones left out; absent when none has any text.
+std::optional<QString> refusalText(QStringList descriptions)
+{
+    descriptions.removeIf([](const QString& d) { return d.trimmed().isEmpty(); });
+    if (descriptions.isEmpty())
+        return std::nullopt;
+    return descriptions.join(errorSeparator);
+}
+
+// A refusal the Bridge listed in "errors"; a list of blank descriptions still refuses.
+AppError refusal(const QStringList& descriptions)
+{
+    return AppError::message(refusalText(descriptions).value_or(QStringLiteral("The Hue Bridge refused the request.")));
+}
+
 Result<QJsonObject> jsonObject(const QByteArray& bytes)
 {
     QJsonParseError parseError;
@@ -130,8 +145,9 @@ AppError statusFailure(const HueResponse& response)
         const QJsonObject object = document.object();
         const QJsonValue errors = object.value(QLatin1String("errors"));
         if (!errors.isUndefined()) {
-            if (const std::optional<QStringList> descriptions = errorDescriptions(errors))
-                return AppError::message(QStringLiteral("The Hue Bridge said: ") + descriptions->join(errorSeparator));
+            const std::optional<QStringList> descriptions = errorDescriptions(errors);
+            if (const std::optional<QString> text = descriptions ? refusalText(*descriptions) : std::nullopt)
+                return AppError::message(QStringLiteral("The Hue Bridge said: ") + *text);
         }
     }
     return AppError::message(QStringLiteral("The Hue Bridge returned HTTP %1.").arg(response.status));
@@ -348,7 +364,7 @@ Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString&
         if (type.isDouble() && type.toDouble() == 101)
             return AppError::linkButtonNotPressed();
         const QJsonValue description = errorObject.value(QLatin1String("description"));
-        if (description.isString())
+        if (description.isString() && !description.toString().trimmed().isEmpty())
             return AppError::message(ShownText::blanked(description.toString()));
         return AppError::message(QStringLiteral("Hue pairing failed."));
     }
@@ -408,7 +424,7 @@ Result<QString> createdID(const QByteArray& bytes)
         }
     }
     if (!descriptions->isEmpty())
-        return AppError::message(descriptions->join(errorSeparator));
+        return refusal(*descriptions);
     if (ids.isEmpty())
         return AppError::message(QStringLiteral("The Bridge didn't confirm the new Entertainment area."));
     return ids.first();
@@ -637,7 +653,7 @@ QCoro::Task<Result<void>> HueAPI::update(QString path, QJsonObject body, CancelT
     if (!descriptions)
         co_return unreadable(QStringLiteral("an \"errors\" list that is not one"));
     if (!descriptions->isEmpty())
-        co_return AppError::message(descriptions->join(errorSeparator));
+        co_return refusal(*descriptions);
     co_return Result<void>::success();
 }
 
@@ -652,7 +668,7 @@ QCoro::Task<Result<HueInventory>> HueAPI::inventory(CancelToken cancel)
         co_return AppError::message(QStringLiteral("The Bridge sent a device list this app can't read (%1).")
                                         .arg(HueInventory::describe(decoded.error())));
     if (!decoded->errors.isEmpty())
-        co_return AppError::message(decoded->errors.join(errorSeparator));
+        co_return refusal(decoded->errors);
 
     const HueInventory& inventory = decoded->inventory;
     qCInfo(hueLog, "Hue inventory: %lld resources, %lld lights, %lld rooms, %lld entertainment areas, %lld skipped",
@@ -688,7 +704,7 @@ QCoro::Task<Result<std::optional<HueResource>>> HueAPI::entertainmentArea(QStrin
     if (!decoded)
         co_return AppError::message(HueInventory::describe(decoded.error()));
     if (!decoded->errors.isEmpty())
-        co_return AppError::message(decoded->errors.join(errorSeparator));
+        co_return refusal(decoded->errors);
     for (const HueResource& area : decoded->inventory.areas()) {
         if (area.id == id)
             co_return std::optional(area);

@@ -88,7 +88,8 @@ BleCentralState QtBleCentral::detectState()
     const QList<QBluetoothHostInfo> hosts = QBluetoothLocalDevice::allDevices();
     if (hosts.isEmpty())
         return BleCentralState::unsupported;
-    if (!m_local || m_adapter != hosts.first().address()) {
+    // Qt's local device stays invalid once its adapter was taken out, even when it comes back.
+    if (!m_local || m_adapter != hosts.first().address() || !m_local->isValid()) {
         delete m_local;
         m_adapter = hosts.first().address();
         m_local = new QBluetoothLocalDevice(m_adapter, this);
