@@ -1381,6 +1381,11 @@ void AppModel::setDemo(bool on)
     }
 }
 
+bool AppModel::rattleTesting() const
+{
+    return m_clock.now() < m_rattleTestUntil;
+}
+
 void AppModel::startRattleTest()
 {
     if (m_phase == SessionPhase::idle && !m_quitting)

@@ -209,6 +209,8 @@ public:
     QList<HueResource> areaLights() const;
     bool canChangeDemo() const;
     bool busyForUpdates() const;
+    // A rattle test runs: the uptime is below `rattleTestUntil`.
+    Q_INVOKABLE bool rattleTesting() const;
     bool freshPower() const;
     bool bikeReady() const;
     Q_INVOKABLE bool isReady(SetupItem item) const;
