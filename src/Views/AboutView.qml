@@ -65,7 +65,8 @@ Pane {
                 model: ["About", "How to play", "Privacy", "Credits & licenses"]
                 TabButton {
                     required property string modelData
-                    text: modelData
+                    // Doubled, or "&" would mark a mnemonic.
+                    text: modelData.replace("&", "&&")
                 }
             }
         }
@@ -93,13 +94,14 @@ Pane {
         default property alias blocks: column.data
         objectName: "scrolledPage"
         contentWidth: availableWidth
+        contentHeight: column.implicitHeight + 12
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         ColumnLayout {
             id: column
             width: scrolled.availableWidth - 8
+            y: 6
             spacing: 20
-            Item { implicitHeight: 0 }
         }
     }
 

@@ -267,7 +267,7 @@ Pane {
                 Item { Layout.fillWidth: true }
                 Button {
                     objectName: "aboutCredits"
-                    text: "About & credits"
+                    text: "About && credits"
                     onClicked: root.app.openInformation("About")
                 }
             }

@@ -44,33 +44,41 @@ ColumnLayout {
         }
     }
 
-    Repeater {
-        model: root.steps
+    Column {
+        Layout.fillWidth: true
+        spacing: 16
 
-        RowLayout {
-            required property int index
-            required property string modelData
+        Repeater {
+            model: root.steps
 
-            objectName: "step"
-            Layout.fillWidth: true
-            spacing: 10
-            Accessible.role: Accessible.StaticText
-            Accessible.name: number.text + " " + modelData
+            // Laid out by hand so that the text wraps at the column's width, under itself, not under the number.
+            Item {
+                id: row
 
-            Label {
-                id: number
-                objectName: "stepNumber"
-                Layout.preferredWidth: 16
-                Layout.alignment: Qt.AlignTop
-                text: (index + 1) + "."
-                font.weight: Font.DemiBold
-                opacity: 0.7
-            }
-            Label {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                text: modelData
-                wrapMode: Text.WordWrap
+                required property int index
+                required property string modelData
+
+                objectName: "step"
+                width: parent.width
+                height: Math.max(number.implicitHeight, stepText.implicitHeight)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: number.text + " " + modelData
+
+                Label {
+                    id: number
+                    objectName: "stepNumber"
+                    width: 16
+                    text: (row.index + 1) + "."
+                    font.weight: Font.DemiBold
+                    opacity: 0.7
+                }
+                Label {
+                    id: stepText
+                    x: 26
+                    width: row.width - x
+                    text: row.modelData
+                    wrapMode: Text.WordWrap
+                }
             }
         }
     }

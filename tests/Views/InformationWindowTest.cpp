@@ -100,7 +100,8 @@ TEST_F(InformationWindow, PagesStateWhatIsTrueOnThisComputer)
             if (child->objectName() == "notices")
                 continue; // the parts' own licence texts
             const QString text = child->property("text").toString() + child->property("body").toString();
-            for (const char* word : {"macOS", "Mac ", "login Keychain", "Keychain credentials", "\u2318", "Application Support"})
+            for (const char* word :
+                 {"macOS", "Mac ", "login Keychain", "Keychain credentials", "\u2318", "Application Support"})
                 EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << " in " << text.left(80).toStdString();
         }
     }

@@ -17,10 +17,7 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found)
 class QuickStartWindow : public ::testing::Test, public ShellRig {
 protected:
     QQuickWindow* quickStart() const { return app->window(QStringLiteral("quick-start")); }
-    QQuickItem* find(const char* name) const
-    {
-        return quickStart()->findChild<QQuickItem*>(QString::fromLatin1(name));
-    }
+    QQuickItem* find(const char* name) const { return quickStart()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
     void click(const char* name) const
     {
         QQuickItem* item = find(name);

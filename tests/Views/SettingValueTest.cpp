@@ -1,8 +1,8 @@
+#include "Views/SettingValue.h"
 #include "App/InformationDictionary.h"
 #include "Views/InformationPages.h"
 #include "Views/InformationTab.h"
 #include "Views/Product.h"
-#include "Views/SettingValue.h"
 
 #include <QTemporaryFile>
 
@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(, SecondsText,
                                            SecondsCase{"ThreeQuartersNotRoundedToTwoDigits", 2.75, "2.75"},
                                            SecondsCase{"HalfKeepsOneDecimal", 1.5, "1.5"},
                                            SecondsCase{"BelowOne", 0.75, "0.75"},
-                                           SecondsCase{"WholeSecondsHaveNoPoint", 4, "4"},
-                                           SecondsCase{"Zero", 0, "0"},
+                                           SecondsCase{"WholeSecondsHaveNoPoint", 4, "4"}, SecondsCase{"Zero", 0, "0"},
                                            SecondsCase{"RoundingNoiseDisappears", 0.1 + 0.2, "0.3"},
                                            SecondsCase{"ThirdDecimalRounds", 1.005 + 1e-9, "1.01"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -64,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(, SpokenPercent,
                          ::testing::Values(SpokenCase{"SteppedValueJustBelowItsPercent", 0.45 - 1e-12, "45 percent"},
                                            SpokenCase{"PointTwentyNine", 0.29, "29 percent"},
                                            SpokenCase{"PointFiftySeven", 0.57, "57 percent"},
-                                           SpokenCase{"Full", 1, "100 percent"},
-                                           SpokenCase{"Off", 0, "0 percent"}),
+                                           SpokenCase{"Full", 1, "100 percent"}, SpokenCase{"Off", 0, "0 percent"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct StepCase {
@@ -88,20 +86,20 @@ TEST_P(Stepping, LandsOnTheGridInsideTheRange)
     EXPECT_DOUBLE_EQ(SettingValue::stepped(c.value, c.lower, c.upper, c.step, c.up), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , Stepping,
-    ::testing::Values(StepCase{"OffGridUpGoesToTheNextPoint", 0.44, 0, 1, 0.05, true, 0.45},
-                      StepCase{"OnGridUpGoesOneStep", 0.45, 0, 1, 0.05, true, 0.5},
-                      StepCase{"OffGridDownGoesToThePointBelow", 0.44, 0, 1, 0.05, false, 0.4},
-                      StepCase{"RoundingNoiseCountsAsOnTheGrid", 0.1 + 0.2, 0, 1, 0.05, true, 0.35},
-                      StepCase{"UpNearTheTopStopsAtTheTop", 0.98, 0, 1, 0.05, true, 1},
-                      StepCase{"UpAtTheTopStays", 1, 0, 1, 0.05, true, 1},
-                      StepCase{"DownNearTheBottomStopsAtTheBottom", 0.6, 0.5, 4, 0.25, false, 0.5},
-                      StepCase{"GridStartsAtTheLowerBound", 0.3, 0.1, 1, 0.05, true, 0.35},
-                      StepCase{"SecondsStepInQuarters", 2.2, 0.5, 4, 0.25, true, 2.25},
-                      StepCase{"SputterTopIsItsOwnBound", 0.68, 0, 0.7, 0.05, true, 0.7},
-                      StepCase{"ValueOutsideTheRangeComesBackIn", 1.4, 0, 1, 0.05, false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, Stepping,
+                         ::testing::Values(StepCase{"OffGridUpGoesToTheNextPoint", 0.44, 0, 1, 0.05, true, 0.45},
+                                           StepCase{"OnGridUpGoesOneStep", 0.45, 0, 1, 0.05, true, 0.5},
+                                           StepCase{"OffGridDownGoesToThePointBelow", 0.44, 0, 1, 0.05, false, 0.4},
+                                           StepCase{"RoundingNoiseCountsAsOnTheGrid", 0.1 + 0.2, 0, 1, 0.05, true,
+                                                    0.35},
+                                           StepCase{"UpNearTheTopStopsAtTheTop", 0.98, 0, 1, 0.05, true, 1},
+                                           StepCase{"UpAtTheTopStays", 1, 0, 1, 0.05, true, 1},
+                                           StepCase{"DownNearTheBottomStopsAtTheBottom", 0.6, 0.5, 4, 0.25, false, 0.5},
+                                           StepCase{"GridStartsAtTheLowerBound", 0.3, 0.1, 1, 0.05, true, 0.35},
+                                           StepCase{"SecondsStepInQuarters", 2.2, 0.5, 4, 0.25, true, 2.25},
+                                           StepCase{"SputterTopIsItsOwnBound", 0.68, 0, 0.7, 0.05, true, 0.7},
+                                           StepCase{"ValueOutsideTheRangeComesBackIn", 1.4, 0, 1, 0.05, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InformationTabText, AcceptsExactlyTheFourTitles)
 {
@@ -151,9 +149,9 @@ TEST(ProductFacts, VersionAndBuildFallBackUnlessTheEntryIsUsable)
 TEST(ProductFacts, NoticesCarryEachPartsRealLicenceAndFallBackWhenUnreadable)
 {
     const QString notices = Product::notices();
-    for (const char* heading : {"==== Qt (Qt Core, Qt GUI and more) ====", "==== Qt Quick and Qt QML ====",
-                                "==== QCoro ====", "==== QtKeychain ====", "==== Material Design Icons font ====",
-                                "==== Dosis font ===="})
+    for (const char* heading :
+         {"==== Qt (Qt Core, Qt GUI and more) ====", "==== Qt Quick and Qt QML ====", "==== QCoro ====",
+          "==== QtKeychain ====", "==== Material Design Icons font ====", "==== Dosis font ===="})
         EXPECT_TRUE(notices.contains(QString::fromUtf8(heading))) << heading;
     // Texts only the real copyright files hold.
     EXPECT_TRUE(notices.contains("Daniel Vrátil")) << "QCoro's author, read as UTF-8";
@@ -170,15 +168,16 @@ TEST(ProductFacts, NoticesCarryEachPartsRealLicenceAndFallBackWhenUnreadable)
 
 TEST(InformationPagesText, NameTheRealPlacesAndKeys)
 {
-    const QString stored = InformationPages::whatIsStoredAt(QStringLiteral("/home/rider/.config/tallowby/glowmill.conf"));
+    const QString stored =
+        InformationPages::whatIsStoredAt(QStringLiteral("/home/rider/.config/tallowby/glowmill.conf"));
     EXPECT_TRUE(stored.contains("/home/rider/.config/tallowby/glowmill.conf"));
     EXPECT_TRUE(stored.contains("keyring"));
     EXPECT_TRUE(stored.contains("Secret Service"));
     EXPECT_FALSE(stored.contains("Keychain"));
     EXPECT_FALSE(stored.contains("macOS"));
 
-    const QString remove = InformationPages::removeLocalDataAt(QStringLiteral("/p/glowmill.conf"),
-                                                               QStringLiteral("/d/Glowmill"));
+    const QString remove =
+        InformationPages::removeLocalDataAt(QStringLiteral("/p/glowmill.conf"), QStringLiteral("/d/Glowmill"));
     EXPECT_TRUE(remove.contains("/p/glowmill.conf"));
     EXPECT_TRUE(remove.contains("/d/Glowmill ($XDG_DATA_HOME/Glowmill)"));
     EXPECT_FALSE(remove.contains("Application Support"));

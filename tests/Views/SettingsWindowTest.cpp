@@ -77,7 +77,8 @@ protected:
     static QVariantMap validUpdates()
     {
         QVariantMap information = InformationDictionary::compiledIn();
-        information[QLatin1String(UpdateConfiguration::feedAddressKey)] = QStringLiteral("https://updates.example.org/feed.json");
+        information[QLatin1String(UpdateConfiguration::feedAddressKey)] =
+            QStringLiteral("https://updates.example.org/feed.json");
         information[QLatin1String(UpdateConfiguration::publicKeyKey)] =
             QStringLiteral("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
         return information;
@@ -117,7 +118,8 @@ TEST_F(SettingsWindow, ASessionLocksTheGameSettingsButNotSoundOrTheUpdateSwitch)
     model->start();
     ASSERT_NE(model->phase(), SessionPhase::idle);
     EXPECT_TRUE(visible("busyNote"));
-    for (const char* name : {"smoothing", "sputter", "gentleEffects", "warningTime", "roadFeel", "strength", "rattleTest"})
+    for (const char* name :
+         {"smoothing", "sputter", "gentleEffects", "warningTime", "roadFeel", "strength", "rattleTest"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_TRUE(enabled("sound"));
     EXPECT_TRUE(enabled("automaticChecks"));
