@@ -37,18 +37,11 @@ std::optional<QString> activeOwner(const HueResource& area)
 } // namespace
 
 AppModel::AppModel(AppServices services, QObject* parent)
-    : QObject(parent)
-    , m_clock(services.clock)
-    , m_preferences(services.preferences)
-    , m_hueServices(std::move(services.hue))
-    , m_sound(services.sound)
-    , m_activity(services.activity)
-    , m_sleep(services.sleep)
-    , m_motion(services.motion)
-    , m_dataLocation(services.dataLocation)
-    , m_arguments(services.arguments)
-    , m_demoLamps(Demo::areaLamps(services.demoLamps.value_or(QString())))
-    , m_demoInventory(Demo::inventory(m_demoLamps))
+    : QObject(parent), m_clock(services.clock), m_preferences(services.preferences),
+      m_hueServices(std::move(services.hue)), m_sound(services.sound), m_activity(services.activity),
+      m_sleep(services.sleep), m_motion(services.motion), m_dataLocation(services.dataLocation),
+      m_arguments(services.arguments), m_demoLamps(Demo::areaLamps(services.demoLamps.value_or(QString()))),
+      m_demoInventory(Demo::inventory(m_demoLamps))
 {
     m_soundEnabled = m_preferences.boolean(QStringLiteral("soundEnabled")).value_or(true);
 
@@ -127,7 +120,8 @@ void AppModel::startUp()
 
     const bool trainerSaved = m_preferences.string(QStringLiteral("trainerID")).has_value();
     const bool bridgeSaved = m_preferences.string(QStringLiteral("bridgeHost")).has_value();
-    const bool lampsSaved = !m_preferences.stringList(QStringLiteral("selectedLights")).value_or(QStringList()).isEmpty();
+    const bool lampsSaved =
+        !m_preferences.stringList(QStringLiteral("selectedLights")).value_or(QStringList()).isEmpty();
     m_screen = trainerSaved && bridgeSaved && lampsSaved ? Screen::stage : Screen::setup;
 
     if (demoLaunch) {
@@ -464,8 +458,8 @@ bool AppModel::canChangeDemo() const
 
 bool AppModel::busyForUpdates() const
 {
-    return m_phase != SessionPhase::idle || m_hueBusy || m_recovery.has_value() || m_clock.now() < m_rattleTestUntil
-           || m_trainer->hasPendingRoadFeel() || m_quitting;
+    return m_phase != SessionPhase::idle || m_hueBusy || m_recovery.has_value() || m_clock.now() < m_rattleTestUntil ||
+           m_trainer->hasPendingRoadFeel() || m_quitting;
 }
 
 bool AppModel::freshPower() const
@@ -501,8 +495,8 @@ bool AppModel::allReady() const
 
 bool AppModel::canStart() const
 {
-    return m_phase == SessionPhase::idle && !m_quitting && !m_hueBusy && m_settings.isValid() && allReady()
-           && freshPower() && (m_demo || !m_recovery);
+    return m_phase == SessionPhase::idle && !m_quitting && !m_hueBusy && m_settings.isValid() && allReady() &&
+           freshPower() && (m_demo || !m_recovery);
 }
 
 std::optional<AppModel::Blocker> AppModel::blocker() const
@@ -578,8 +572,7 @@ void AppModel::refreshDerived()
         emit canStartChanged();
     if (previous.blocker != next.blocker)
         emit blockerChanged();
-    if (previous.previewBrightness != next.previewBrightness
-        || previous.displayBrightness != next.displayBrightness)
+    if (previous.previewBrightness != next.previewBrightness || previous.displayBrightness != next.displayBrightness)
         emit displayBrightnessChanged();
 }
 
@@ -904,7 +897,8 @@ std::optional<AppError> AppModel::validateArea(QList<LightSnapshot>& snapshots)
         }
     }
     if (!found || !found->channels || found->channels->isEmpty())
-        return AppError::message(QStringLiteral("This Entertainment area has no streaming channels. Refresh your lamps."));
+        return AppError::message(
+            QStringLiteral("This Entertainment area has no streaming channels. Refresh your lamps."));
     if (isStreamed(*found))
         return AppError::message(
             QStringLiteral("This Entertainment area is already in use. Stop Hue Sync or the other app first."));
@@ -921,7 +915,8 @@ std::optional<AppError> AppModel::validateArea(QList<LightSnapshot>& snapshots)
                 QStringLiteral("An Entertainment channel couldn't be matched to its lamps. Refresh the area in Hue."));
         const bool any = lamps.intersects(m_sessionSelection);
         if (any && !m_sessionSelection.contains(lamps))
-            return AppError::message(QStringLiteral("Some lamps share a streaming channel. Select all of them, or none."));
+            return AppError::message(
+                QStringLiteral("Some lamps share a streaming channel. Select all of them, or none."));
         channelLamps.append(lamps);
     }
 
@@ -985,8 +980,8 @@ QCoro::Task<Result<void>> AppModel::startRealSession(CancelToken token, QList<Li
     if (!streaming)
         co_return streaming.error();
 
-    const AppError notAssigned = AppError::message(
-        QStringLiteral("Hue didn't assign this Entertainment area to this app. Stop the other sync session and try again."));
+    const AppError notAssigned = AppError::message(QStringLiteral(
+        "Hue didn't assign this Entertainment area to this app. Stop the other sync session and try again."));
     for (int attempt = 0;; ++attempt) {
         if (const std::optional<AppError> stopped = startCheckpoint(token))
             co_return *stopped;
@@ -1140,7 +1135,8 @@ QCoro::Task<> AppModel::cleanup(bool lightsOn, bool ownedSession, CancelToken to
             if (cleared)
                 setRecovery(std::nullopt);
             else
-                reportCleanup(QStringLiteral("Couldn't clear the unused recovery record: ") + cleared.error().description());
+                reportCleanup(QStringLiteral("Couldn't clear the unused recovery record: ") +
+                              cleared.error().description());
         } else {
             co_await restoreRecord(lightsOn, ownedSession, token);
             if (lifetime.isCancelled())
@@ -1155,8 +1151,8 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
     const CancelToken lifetime = m_lifetime;
     const RecoveryRecord record = *m_recovery;
     const std::shared_ptr<HueAPI> client = m_hue;
-    if (!client || !client->credentials()
-        || client->credentials()->bridgeID.compare(record.bridgeID, Qt::CaseInsensitive) != 0) {
+    if (!client || !client->credentials() ||
+        client->credentials()->bridgeID.compare(record.bridgeID, Qt::CaseInsensitive) != 0) {
         reportCleanup(QStringLiteral("Reconnect to the original Hue Bridge to restore its lights."));
         co_return;
     }
@@ -1186,8 +1182,8 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
                     "The Bridge hasn't confirmed this stream's owner. Wait a moment, or stop any other Hue sync "
                     "session, then try restoring your saved lights again.")));
             else
-                keptForRetry(AppError::message(QStringLiteral(
-                    "This area's stream belongs to another app. Stop its sync session, then restore your saved lights.")));
+                keptForRetry(AppError::message(QStringLiteral("This area's stream belongs to another app. Stop its "
+                                                              "sync session, then restore your saved lights.")));
             co_return;
         }
         const Result<void> stopped = co_await client->setStreaming(record.areaID, false, lifetime);
@@ -1246,8 +1242,8 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         }
         setRecovery(remaining);
         const qsizetype n = failed.size();
-        reportCleanup(QString::number(n) + QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s"))
-                 + QStringLiteral(" couldn't be restored. Try again when they're reachable."));
+        reportCleanup(QString::number(n) + QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s")) +
+                      QStringLiteral(" couldn't be restored. Try again when they're reachable."));
     }
 
     const Result<HueInventory> after = co_await client->inventory(lifetime);
@@ -1318,8 +1314,8 @@ void AppModel::reportCleanup(const QString& text)
 
 void AppModel::launchHealthCheck(double now)
 {
-    if (now - m_lastHealthCheck <= healthCheckSpacing || m_healthTaskRunning || !m_streamer->connected() || !m_hue
-        || !m_health.generation)
+    if (now - m_lastHealthCheck <= healthCheckSpacing || m_healthTaskRunning || !m_streamer->connected() || !m_hue ||
+        !m_health.generation)
         return;
     m_lastHealthCheck = now;
     m_healthTask = CancelToken();
@@ -1342,8 +1338,8 @@ QCoro::Task<> AppModel::checkHealth(QUuid generation, std::shared_ptr<HueAPI> cl
         if (!token.isCancelled() && m_health.accepts(generation) && !over) {
             m_health.succeeded(generation);
             const std::optional<HueResource>& area = *looked;
-            const bool healthy = area && isStreamed(*area) && owner && area->active_streamer
-                                 && area->active_streamer->rid.toLower() == owner->toLower();
+            const bool healthy = area && isStreamed(*area) && owner && area->active_streamer &&
+                                 area->active_streamer->rid.toLower() == owner->toLower();
             if (!healthy) {
                 m_streamer->stop();
                 streamFailed(QStringLiteral("Hue stopped or reassigned this area. Stop and start again."));
@@ -1500,7 +1496,8 @@ void AppModel::reconcileSelection()
 {
     const HueInventory& lamps = inventory();
     const QList<HueResource> areas = lamps.areas();
-    const bool kept = std::any_of(areas.begin(), areas.end(), [this](const HueResource& a) { return a.id == m_areaID; });
+    const bool kept =
+        std::any_of(areas.begin(), areas.end(), [this](const HueResource& a) { return a.id == m_areaID; });
     if (!kept) {
         setAreaID(areas.isEmpty() ? QString() : areas.first().id);
         setSelectedLights(lamps.lightIDs(m_areaID));
@@ -1544,8 +1541,8 @@ void AppModel::reconnectHue()
         [this, expected](CancelToken cancel) { return m_hueServices.loadSaved(expected, std::move(cancel)); },
         [this](HueReconnector::Outcome outcome) {
             if (!outcome) {
-                setHueMessage(QStringLiteral("Saved Bridge unavailable: ") + outcome.error().description()
-                              + QStringLiteral(" Select your Bridge to reconnect, or try the demo."));
+                setHueMessage(QStringLiteral("Saved Bridge unavailable: ") + outcome.error().description() +
+                              QStringLiteral(" Select your Bridge to reconnect, or try the demo."));
                 return;
             }
             if (!outcome.value())

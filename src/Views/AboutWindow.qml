@@ -13,10 +13,10 @@ Window {
     height: 640
     minimumWidth: 580
     minimumHeight: 560
-    color: Theme.night
 
-    Placeholder {
+    AboutView {
+        objectName: "aboutView"
         anchors.fill: parent
-        text: "The information pages go here."
+        information: root.information
     }
 }

@@ -55,6 +55,7 @@ ApplicationWindow {
     }
     SettingsWindow {
         objectName: "settings"
+        app: root.app
         model: root.model
         information: root.information
     }

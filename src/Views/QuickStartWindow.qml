@@ -15,12 +15,12 @@ Window {
     maximumWidth: 780
     minimumHeight: content.implicitHeight
     maximumHeight: content.implicitHeight
-    color: Theme.night
 
-    Placeholder {
+    QuickStartView {
         id: content
+        objectName: "quickStartView"
         anchors.fill: parent
-        implicitHeight: 520
-        text: "The Quick Start guide goes here."
+        preferences: root.preferences
+        onDismissed: root.close()
     }
 }

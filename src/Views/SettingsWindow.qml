@@ -5,8 +5,10 @@ import Glowmill
 Window {
     id: root
 
+    required property GlowmillApp app
     required property AppModel model
     required property InformationModel information
+    property AppUpdates updates: null
 
     title: "Settings"
     transientParent: null
@@ -16,10 +18,13 @@ Window {
     maximumWidth: 560
     minimumHeight: 700
     maximumHeight: 700
-    color: Theme.night
 
-    Placeholder {
+    AppSettingsView {
+        objectName: "settingsView"
         anchors.fill: parent
-        text: "The settings go here."
+        app: root.app
+        model: root.model
+        information: root.information
+        updates: root.updates
     }
 }

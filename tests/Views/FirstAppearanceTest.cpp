@@ -58,7 +58,7 @@ TEST_F(FirstAppearance, WindowsOpenByTheirIdentifiersWithTheirTitlesAndSizes)
     const WindowCase cases[] = {
         {"main", "Glowmill", {1100, 820}},
         {"about", "About Glowmill", {620, 640}},
-        {"quick-start", "Quick Start", {780, 520}},
+        {"quick-start", "Quick Start", {780, 0}}, // as tall as its content
         {"settings", "Settings", {560, 700}},
     };
     for (const WindowCase& c : cases) {
@@ -67,7 +67,10 @@ TEST_F(FirstAppearance, WindowsOpenByTheirIdentifiersWithTheirTitlesAndSizes)
         ASSERT_TRUE(window) << c.identifier;
         EXPECT_TRUE(window->isVisible()) << c.identifier;
         EXPECT_EQ(window->title(), QString::fromLatin1(c.title)) << c.identifier;
-        EXPECT_EQ(window->size(), c.size) << c.identifier;
+        EXPECT_EQ(window->width(), c.size.width()) << c.identifier;
+        if (c.size.height() > 0) {
+            EXPECT_EQ(window->height(), c.size.height()) << c.identifier;
+        }
     }
     EXPECT_EQ(mainWindow()->minimumSize(), QSize(900, 680));
 
