@@ -17,12 +17,17 @@ foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
     list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
 endforeach()
 
-# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program])
+# glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [GUI])
 # One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
 # (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it.
-# LABELS default to "unit".
+# LABELS default to "unit". GUI gives it a QGuiApplication in place of the QCoreApplication, for
+# tests that draw.
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "" "NAME;WRAPPER" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NAME;WRAPPER" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    if(ARG_GUI)
+        # Linked as an object of the executable, so that the support library's main is never taken.
+        list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+    endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     glowmill_project_target(${ARG_NAME})
     target_link_libraries(${ARG_NAME} PRIVATE TestSupport ${ARG_LIBRARIES})

@@ -84,6 +84,12 @@ void ManualClock::advance(double seconds)
     m_now = std::max(m_now, target);
 }
 
+void ManualClock::stall(double seconds)
+{
+    if (std::isfinite(seconds) && seconds > 0)
+        m_now += seconds;
+}
+
 std::optional<double> ManualClock::nextDeadline() const
 {
     if (m_queue.empty())

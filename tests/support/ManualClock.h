@@ -24,6 +24,9 @@ public:
     void advance(double seconds);
     // Fires what is due now without moving time (zero-length timers).
     void runDue() { advance(0); }
+    // Moves time forward by `seconds` without firing anything, as a main thread that was held up; what
+    // fell due meanwhile fires at the next advance() or runDue(), all at that moment.
+    void stall(double seconds);
 
     // Timers and waits still armed.
     std::size_t pendingCount() const { return m_queue.size(); }

@@ -1,0 +1,232 @@
+#include "Views/RoomBackdrop.h"
+
+#include "Views/RoomBackdropNode.h"
+#include "Views/Theme.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The room is all soft gradients: half the pixels look the same once stretched, and a session's
+// brightness changes 25 times a second.
+constexpr double pictureScale = 0.5;
+
+double clampedBrightness(double b)
+{
+    return std::isfinite(b) ? std::clamp(b, 0.0, 1.0) : 0.0;
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}
+
+} // namespace
+
+RoomBackdrop::RoomBackdrop(QQuickItem* parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    setAcceptTouchEvents(false);
+}
+
+RoomBackdrop::~RoomBackdrop()
+{
+    disconnectDriver();
+}
+
+double RoomBackdrop::flashOpacity(double age)
+{
+    return std::clamp(flashStartOpacity - 0.7 * age, 0.0, flashStartOpacity);
+}
+
+void RoomBackdrop::setBrightness(double brightness)
+{
+    const double b = clampedBrightness(brightness);
+    if (b == m_target)
+        return;
+    const double t = now();
+    // The first level a backdrop shows is no change: it starts there.
+    m_from = m_paintedBrightness < 0 ? b : shownBrightness(t);
+    m_target = b;
+    m_changeAt = t;
+    wake();
+    emit brightnessChanged();
+}
+
+void RoomBackdrop::setHasPoof(bool hasPoof)
+{
+    if (hasPoof == m_hasPoof)
+        return;
+    m_hasPoof = hasPoof;
+    wake();
+    emit poofChanged();
+}
+
+void RoomBackdrop::setPoofAt(double poofAt)
+{
+    if (poofAt == m_poofAt)
+        return;
+    m_poofAt = poofAt;
+    wake();
+    emit poofChanged();
+}
+
+void RoomBackdrop::setReduceMotion(bool reduceMotion)
+{
+    if (reduceMotion == m_reduceMotion)
+        return;
+    m_reduceMotion = reduceMotion;
+    wake();
+    emit reduceMotionChanged();
+}
+
+void RoomBackdrop::setClock(ViewClock* clock)
+{
+    if (clock == m_clock)
+        return;
+    m_clock = clock;
+    // Times taken on the old clock mean nothing on the new one: settle the glide where it is going.
+    m_from = m_target;
+    m_changeAt = -1e300;
+    wake();
+    emit clockChanged();
+}
+
+double RoomBackdrop::now() const
+{
+    return m_clock ? m_clock->now() : m_systemClock.now();
+}
+
+double RoomBackdrop::shownBrightness(double t) const
+{
+    const double progress = (t - m_changeAt) / glideSeconds;
+    if (!(progress < 1))
+        return m_target;
+    return m_from + (m_target - m_from) * std::max(progress, 0.0);
+}
+
+double RoomBackdrop::shownFlash(double t) const
+{
+    if (!m_hasPoof || m_reduceMotion || !std::isfinite(m_poofAt))
+        return 0;
+    return flashOpacity(t - m_poofAt);
+}
+
+bool RoomBackdrop::moving(double t) const
+{
+    return shownFlash(t) > 0 || shownBrightness(t) != m_target;
+}
+
+void RoomBackdrop::wake()
+{
+    update();
+    if (moving(now()))
+        connectDriver();
+}
+
+void RoomBackdrop::onFrameSwapped()
+{
+    // Every frame: look at the flash's age and the glide again; once both are still, stop asking.
+    if (moving(now()))
+        update();
+    else
+        disconnectDriver();
+    // The frame that shows the still picture (flash gone, glide at its end) must still be drawn.
+    if (!m_driver && (m_paintedBrightness != m_target || m_flashShown))
+        update();
+}
+
+void RoomBackdrop::connectDriver()
+{
+    if (m_driver || !window())
+        return;
+    m_driver = connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped,
+                       Qt::QueuedConnection);
+}
+
+void RoomBackdrop::disconnectDriver()
+{
+    if (m_driver)
+        disconnect(m_driver);
+    m_driver = {};
+}
+
+void RoomBackdrop::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void RoomBackdrop::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange) {
+        disconnectDriver();
+        if (value.window)
+            QMetaObject::invokeMethod(this, &RoomBackdrop::wake, Qt::QueuedConnection);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+QSGNode* RoomBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    const QSizeF itemSize = size();
+    if (itemSize.isEmpty() || !window()) {
+        delete old;
+        m_paintedBrightness = -1;
+        return nullptr;
+    }
+    auto* node = static_cast<RoomBackdropNode*>(old);
+    if (!node) {
+        node = new RoomBackdropNode(*window());
+        m_paintedBrightness = -1;
+    }
+    const QRectF rect(QPointF(0, 0), itemSize);
+    const double t = now();
+    const double b = shownBrightness(t);
+    if (b != m_paintedBrightness || itemSize != m_paintedSize) {
+        node->setRoom(paintRoom(b, itemSize, pictureScale * window()->effectiveDevicePixelRatio()), rect);
+        m_paintedBrightness = b;
+        m_paintedSize = itemSize;
+    }
+    node->setRect(rect);
+    const double flash = shownFlash(t);
+    node->setFlash(flash, rect);
+    m_flashShown = flash > 0;
+    return node;
+}
+
+QImage RoomBackdrop::paintRoom(double b, QSizeF size, double scale) const
+{
+    QImage picture(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.scale(scale, scale);
+    const QRectF all(QPointF(0, 0), size);
+
+    painter.fillRect(all, Theme::night());
+    painter.fillRect(all, withOpacity(Theme::wall(), 0.1 + 0.55 * b));
+
+    // Lengths are in points, whatever the window's size.
+    const QPointF lamp(size.width() * 0.5, size.height() * 0.22);
+    QRadialGradient glow(lamp, 520 + 380 * b, lamp, 20);
+    glow.setColorAt(0, withOpacity(Theme::glow(), 0.05 + 0.4 * b));
+    glow.setColorAt(0.5, withOpacity(Theme::amber(), 0.03 + 0.14 * b));
+    glow.setColorAt(1, withOpacity(Theme::amber(), 0));
+    painter.fillRect(all, glow);
+
+    const QPointF centre = all.center();
+    QRadialGradient vignette(centre, 900, centre, 300);
+    vignette.setColorAt(0, QColor(0, 0, 0, 0));
+    vignette.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.55f));
+    painter.fillRect(all, vignette);
+    return picture;
+}

@@ -1,0 +1,228 @@
+#include "AppModelRig.h"
+#include "support/DtlsTestServer.h"
+#include "support/FakeHueBridge.h"
+#include "support/TestCertificates.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QByteArray areaID = "1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6"; // the fixture's one area
+const QByteArray areaPath = "/clip/v2/resource/entertainment_configuration/" + areaID;
+
+// A session against a fake Bridge on loopback and a DTLS peer for the light stream: the controller's
+// real start, its frames and its stop, with virtual time for the controller and real time for the
+// sockets.
+class AppModelRealSession : public ::testing::Test, public AppModelRig {
+protected:
+    void SetUp() override
+    {
+        certificates = TestCertificates::make();
+        ASSERT_TRUE(certificates);
+        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
+        bridge->routeTypicalBridge();
+        bridge->route("PUT", areaPath, FakeHueBridge::Answer::json(R"({"data":[{"rid":")" + areaID + R"("}],"errors":[]})"));
+        bridge->route("GET", areaPath, FakeHueBridge::Answer::json(activeArea()));
+        bridge->route("PUT", "/clip/v2/resource/light/*", FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})"));
+        dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
+                                                QByteArray::fromHex(FakeHueBridge::clientKey));
+        ASSERT_TRUE(dtls->listen());
+        streamPort = dtls->port();
+
+        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
+                                     QString::fromLatin1(FakeHueBridge::applicationKey),
+                                     QString::fromLatin1(FakeHueBridge::clientKey)};
+        auto client = HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
+        ASSERT_TRUE(client.ok());
+        QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const auto decoded = HueInventory::decode(fixture.readAll());
+        ASSERT_TRUE(decoded.ok());
+        savedConnection = HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()),
+                                                     decoded->inventory};
+    }
+
+    static QByteArray activeArea()
+    {
+        return R"({"errors":[],"data":[{"id":")" + areaID
+               + R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")"
+               + QByteArray(FakeHueBridge::applicationID).toUpper() + R"(","rtype":"auth_v1"},"channels":[]}]})";
+    }
+
+    // The fixture's resources with its area streamed by this application.
+    static QByteArray streamingResources()
+    {
+        QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
+        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+        QJsonObject reply = QJsonDocument::fromJson(fixture.readAll()).object();
+        QJsonArray data = reply.value("data").toArray();
+        for (QJsonValueRef entry : data) {
+            QJsonObject resource = entry.toObject();
+            if (resource.value("type") == "entertainment_configuration") {
+                resource.insert("status", "active");
+                resource.insert("active_streamer", QJsonObject{{"rid", FakeHueBridge::applicationID}, {"rtype", "auth_v1"}});
+                entry = resource;
+            }
+        }
+        reply.insert("data", data);
+        return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    }
+
+    // Waits in real time for the sockets, moving virtual time a little at a time so the controller's
+    // paced waits run too.
+    template <typename Done> bool settle(Done done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!done())
+                    run(0.005);
+                return done();
+            },
+            20000);
+    }
+
+    std::unique_ptr<TestCertificates> certificates;
+    std::unique_ptr<FakeHueBridge> bridge;
+    std::unique_ptr<DtlsTestServer> dtls;
+};
+
+TEST_F(AppModelRealSession, StartsStreamsLosesPowerAndPutsTheLampBack)
+{
+    AppModel& m = launch();
+    ASSERT_TRUE(m.hueConnected());
+    ASSERT_EQ(m.areaID(), QString::fromLatin1(areaID));
+    ASSERT_EQ(m.selectedLights().size(), 1);
+    connectTrainer();
+    pedal(150);
+    ASSERT_TRUE(m.canStart());
+
+    m.start();
+    EXPECT_EQ(m.phase(), SessionPhase::starting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != SessionPhase::starting; }, 20000));
+    ASSERT_EQ(m.phase(), SessionPhase::countdown) << m.errorText().toStdString();
+
+    // The record is on disk, owned by this application, before the Bridge streams.
+    ASSERT_TRUE(m.recovery());
+    EXPECT_EQ(m.recovery()->ownerID, QString::fromLatin1(FakeHueBridge::applicationID));
+    EXPECT_EQ(m.recovery()->lights.size(), 1);
+    EXPECT_TRUE(QFile::exists(recoveryPath()));
+    ASSERT_EQ(bridge->requests("PUT", areaPath).size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(bridge->requests("PUT", areaPath)[0].body).object().value("action"), "start");
+    EXPECT_TRUE(m.streamer().connected());
+    EXPECT_FALSE(m.canStart()) << "a pending record refuses a second real session";
+
+    // Frames go out at the tick rate while the trainer keeps sending.
+    for (int i = 0; i < 4; ++i) {
+        run(1);
+        pedal(150);
+    }
+    EXPECT_EQ(m.phase(), SessionPhase::running);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            dtls->processPending();
+            return !dtls->frames().isEmpty();
+        },
+        20000));
+    EXPECT_GT(m.frames(), 0);
+
+    // The trainer goes quiet: the session pauses and stops scoring.
+    run(2.9);
+    EXPECT_EQ(m.phase(), SessionPhase::running);
+    run(0.2);
+    EXPECT_EQ(m.phase(), SessionPhase::paused);
+    EXPECT_EQ(m.statusNote(), "Lost your bike's power signal");
+    const double elapsed = m.engine().elapsed;
+    run(1);
+    EXPECT_EQ(m.engine().elapsed, elapsed);
+    m.resume();
+    EXPECT_EQ(m.error(), "Pedal first, then resume.");
+    EXPECT_EQ(m.phase(), SessionPhase::paused);
+
+    // Stop: the stream ends, the Bridge stops streaming, the lamp gets its own state back, the record goes.
+    const RecoveryRecord record = *m.recovery();
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(streamingResources()));
+    m.stop(false);
+    EXPECT_FALSE(m.streamer().connected());
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+    EXPECT_FALSE(m.recovery());
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+    const QList<FakeHueBridge::Request> areaWrites = bridge->requests("PUT", areaPath);
+    ASSERT_EQ(areaWrites.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(areaWrites[1].body).object().value("action"), "stop");
+    const QList<FakeHueBridge::Request> restores = [&] {
+        QList<FakeHueBridge::Request> found;
+        for (const FakeHueBridge::Request& r : bridge->requests())
+            if (r.method == "PUT" && r.path.startsWith("/clip/v2/resource/light/"))
+                found.append(r);
+        return found;
+    }();
+    ASSERT_EQ(restores.size(), 1);
+    EXPECT_EQ(restores[0].path, "/clip/v2/resource/light/" + record.lights[0].id.toUtf8());
+    EXPECT_EQ(QJsonDocument::fromJson(restores[0].body).object(), record.lights[0].restoration());
+    EXPECT_FALSE(activity.held);
+    EXPECT_EQ(m.error(), "Pedal first, then resume.") << "the cleanup leaves the banner as it was";
+}
+
+TEST_F(AppModelRealSession, StartWithoutADataFolderFailsBeforeTheBridgeStreams)
+{
+    noDataLocation = true;
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+    EXPECT_EQ(m.error(), "There is no folder for application data. Set HOME or XDG_DATA_HOME.");
+    EXPECT_FALSE(m.recovery());
+    EXPECT_EQ(bridge->requests("GET", "/auth/v1").size(), 1);
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty()) << "no lamp may change without a record";
+    EXPECT_FALSE(activity.held);
+    EXPECT_FALSE(QFile::exists("/Glowmill/recovery.json"));
+}
+
+TEST_F(AppModelRealSession, QuitGivesUpOnACleanupThatTakesTooLongAndKeepsTheRecord)
+{
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() == SessionPhase::countdown; }, 20000));
+    bridge->route("PUT", "/clip/v2/resource/light/*",
+                  FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
+
+    bool returned = false;
+    [](AppModel& model, bool& done) -> QCoro::Task<> {
+        co_await model.prepareToQuit();
+        done = true;
+    }(m, returned);
+    EXPECT_EQ(m.phase(), SessionPhase::stopping);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->heldCount() == 1; }, 20000));
+
+    // Nothing more comes from the sockets: virtual time alone runs the quit's polling.
+    const double quitAt = clock.now();
+    while (!returned && clock.now() < quitAt + 10)
+        run(0.05);
+    ASSERT_TRUE(returned);
+    EXPECT_GE(clock.now() - quitAt, AppModel::quitPollLimit);
+    EXPECT_LT(clock.now() - quitAt, AppModel::quitPollLimit + 0.5);
+    EXPECT_EQ(m.phase(), SessionPhase::stopping);
+    EXPECT_TRUE(QFile::exists(recoveryPath())) << "the next launch offers the restore";
+    EXPECT_FALSE(m.streamer().connected());
+}
+
+TEST_F(AppModelRealSession, StartWithoutABridgeClientFailsBeforeAnyRequest)
+{
+    savedConnection.reset();
+    preferences.setString("areaID", QString::fromLatin1(areaID));
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    EXPECT_FALSE(m.canStart());
+    ASSERT_TRUE(m.blocker());
+    EXPECT_EQ(m.blocker()->text, "Plug in your Hue Bridge");
+    EXPECT_TRUE(bridge->requests().isEmpty());
+}
+
+} // namespace
