@@ -35,6 +35,9 @@ RoomBackdrop::RoomBackdrop(QQuickItem* parent) : QQuickItem(parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAcceptTouchEvents(false);
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, &RoomBackdrop::requestFrame);
 }
 
 RoomBackdrop::~RoomBackdrop()
@@ -135,21 +138,32 @@ void RoomBackdrop::wake()
 void RoomBackdrop::onFrameSwapped()
 {
     // Every frame: look at the flash's age and the glide again; once both are still, stop asking.
-    if (moving(now()))
-        update();
-    else
+    if (moving(now())) {
+        const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : minimumFrameMilliseconds;
+        if (since >= minimumFrameMilliseconds)
+            requestFrame();
+        else if (!m_pace.isActive())
+            m_pace.start(int(minimumFrameMilliseconds - since));
+    } else {
         disconnectDriver();
+    }
     // The frame that shows the still picture (flash gone, glide at its end) must still be drawn.
     if (!m_driver && (m_paintedBrightness != m_target || m_flashShown))
         update();
+}
+
+void RoomBackdrop::requestFrame()
+{
+    m_sinceFrame.start();
+    update();
 }
 
 void RoomBackdrop::connectDriver()
 {
     if (m_driver || !window())
         return;
-    m_driver = connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped,
-                       Qt::QueuedConnection);
+    m_driver =
+        connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped, Qt::QueuedConnection);
 }
 
 void RoomBackdrop::disconnectDriver()
@@ -157,6 +171,8 @@ void RoomBackdrop::disconnectDriver()
     if (m_driver)
         disconnect(m_driver);
     m_driver = {};
+    m_pace.stop();
+    m_sinceFrame.invalidate();
 }
 
 void RoomBackdrop::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -206,8 +222,8 @@ QSGNode* RoomBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 
 QImage RoomBackdrop::paintRoom(double b, QSizeF size, double scale) const
 {
-    QImage picture(std::max(1, int(std::ceil(size.width() * scale))), std::max(1, int(std::ceil(size.height() * scale))),
-                   QImage::Format_ARGB32_Premultiplied);
+    QImage picture(std::max(1, int(std::ceil(size.width() * scale))),
+                   std::max(1, int(std::ceil(size.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&picture);
     painter.scale(scale, scale);
     const QRectF all(QPointF(0, 0), size);

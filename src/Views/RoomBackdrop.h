@@ -3,17 +3,19 @@
 #include "Platform/SystemClock.h"
 #include "Views/ViewClock.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class QSGNode;
 
 // The dark room behind the main window's screens: night, a wall lit by the light, a warm glow from
 // above, a vignette, and a white flash that fades over half a second after a blow-out. It takes no
-// clicks. It asks for frames only while something moves: during the flash and during the short
-// glide of a brightness change; then its frame driver stops.
+// clicks. It asks for frames only while something moves, at most 60 a second: during the flash and
+// during the short glide of a brightness change; then its frame driver stops.
 class RoomBackdrop : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,6 +35,8 @@ public:
     ~RoomBackdrop() override;
 
     static constexpr double glideSeconds = 0.08;
+    // The frame driver asks for at most 60 frames a second, whatever the display's rate.
+    static constexpr int minimumFrameMilliseconds = 17;
     static constexpr double flashStartOpacity = 0.35;
     // White-layer opacity `age` seconds after the blow-out: 0.35 falling to 0 at 0.5 s.
     static double flashOpacity(double age);
@@ -67,6 +71,7 @@ private:
     // Asks for a frame and, while something moves, for the next one after each frame shown.
     void wake();
     void onFrameSwapped();
+    void requestFrame();
     void connectDriver();
     void disconnectDriver();
     QImage paintRoom(double b, QSizeF size, double scale) const;
@@ -80,6 +85,9 @@ private:
     double m_poofAt = 0;
     bool m_reduceMotion = false;
     QMetaObject::Connection m_driver;
+    // Real time since the driver last asked for a frame, for the pace only; ages are taken on `clock`.
+    QElapsedTimer m_sinceFrame;
+    QTimer m_pace;
     // The picture last drawn: redrawn only when its brightness or size changed.
     double m_paintedBrightness = -1;
     QSizeF m_paintedSize;

@@ -81,7 +81,8 @@ void SoftShadow::paint(QPainter* painter)
         QPainter shape(&mask);
         shape.setRenderHint(QPainter::Antialiasing);
         shape.scale(scale, scale);
-        const QRectF body = QRectF(0, 0, this->width(), this->height()).adjusted(spread(), spread(), -spread(), -spread());
+        const QRectF body =
+            QRectF(0, 0, this->width(), this->height()).adjusted(spread(), spread(), -spread(), -spread());
         const double corner = m_cornerRadius < 0 ? std::min(body.width(), body.height()) / 2 : m_cornerRadius;
         QPainterPath path;
         path.addRoundedRect(body, corner, corner);
@@ -106,8 +107,8 @@ void SoftShadow::paint(QPainter* painter)
         auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const float coverage = std::clamp(alpha[y * width + x] * a, 0.0f, 1.0f);
-            line[x] = qRgba(int(r * coverage * 255), int(g * coverage * 255), int(b * coverage * 255),
-                            int(coverage * 255));
+            line[x] =
+                qRgba(int(r * coverage * 255), int(g * coverage * 255), int(b * coverage * 255), int(coverage * 255));
         }
     }
     painter->drawImage(QRectF(0, 0, this->width(), this->height()), shadow);

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"PositiveInfinityStandsForTheUpperBound", inf, 50, 600, 10, true, false, 590, 600, "600"},
         StepCase{"NegativeInfinityStandsForTheLowerBound", -inf, 50, 600, 10, false, true, 50, 60, "50"},
         StepCase{"NotANumberStandsForTheLowerBound", notANumber, 50, 600, 10, false, true, 50, 60, "50"},
-        StepCase{"TooLargeForAWholeNumberStandsForTheUpperBound", 1e300, 50, 600, 10, true, false, 590, 600,
-                 "600"}),
+        StepCase{"TooLargeForAWholeNumberStandsForTheUpperBound", 1e300, 50, 600, 10, true, false, 590, 600, "600"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NudgerRules, AccessibleValueIsReadingSpaceUnit)

@@ -3,6 +3,7 @@
 
 #include "support/ManualClock.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -28,7 +29,8 @@ protected:
     {
         window.resize(320, 240);
         window.setColor(Qt::magenta); // shows through wherever the backdrop fails to cover
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [this] { ++frames; }, Qt::DirectConnection);
     }
 
     RoomBackdrop& show(bool hasPoof = false, double poofAt = 0)
@@ -177,6 +179,22 @@ TEST_F(RoomBackdropTest, AsksForFramesDuringTheFlashAndNoneOnceItFaded)
     clock.advance(1.0);
     EXPECT_TRUE(staysStill()) << "frames still drawn 1 s after the blow-out";
     EXPECT_TRUE(room.hasPoof()); // the controller clears the blow-out, not the backdrop
+}
+
+TEST_F(RoomBackdropTest, AsksForAtMostSixtyFramesASecond)
+{
+    auto& room = show();
+    room.setPoofAt(clock.now());
+    room.setHasPoof(true);
+    QTest::qWait(100);
+    // A busy machine only draws fewer frames; the pace never lets it draw more.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int start = frames;
+    QTest::qWait(600);
+    const int drawn = frames - start;
+    EXPECT_LE(drawn, 60.0 * double(elapsed.elapsed()) / 1000.0 + 2);
+    EXPECT_GT(drawn, 0);
 }
 
 TEST_F(RoomBackdropTest, BuiltLongAfterTheBlowOutStartsStill)

@@ -1,5 +1,7 @@
 #include "Views/Shake.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,4 +75,19 @@ TEST(Shake, QmlCallsTakeTheLevelAsANumberAndGiveDegrees)
     // No such level: no wobble rather than a guess.
     EXPECT_EQ(shake.swingDegrees(0.05, 3, false), 0);
     EXPECT_EQ(shake.offsetAt(0.05, -1, false), QSizeF(0, 0));
+}
+
+TEST(Shake, EveryFrameAllocatesNothing)
+{
+    double sum = 0;
+    const AllocationCounter counter;
+    for (int frame = 0; frame < 600; ++frame) {
+        const double t = frame / 60.0;
+        for (RattleLevel level : {RattleLevel::off, RattleLevel::warning, RattleLevel::meltdown}) {
+            sum += Shake::swing(t, level, false);
+            sum += Shake::offset(t, level, false).width();
+        }
+    }
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(std::isfinite(sum));
 }

@@ -1,5 +1,5 @@
-#include "Views/KitFonts.h"
 #include "Views/SymbolTable.h"
+#include "Views/KitFonts.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -26,13 +26,38 @@ TEST(SymbolTable, EveryScreenSymbolHasAGlyphInTheBundledFont)
     EXPECT_EQ(symbols.familyName(), KitFonts::symbolFamily());
     // The names the screens use, as they write them.
     const QStringList used = {
-        "figure.indoor.cycle", "lightbulb.fill", "lightbulb.max.fill", "lightbulb.2.fill",
-        "exclamationmark.triangle.fill", "arrow.counterclockwise", "arrow.clockwise",
-        "arrow.counterclockwise.circle.fill", "wifi.router", "wifi.router.fill", "powerplug", "powerplug.fill",
-        "play.fill", "play.circle", "pause.fill", "stop.fill", "light.strip.2", "lamp.floor.fill", "lamp.desk.fill",
-        "lamp.ceiling.fill", "bolt.fill", "waveform.path", "sun.max.fill", "slider.horizontal.3", "flame.fill",
-        "dot.radiowaves.left.and.right", "checkmark.circle.fill", "arrowtriangle.up.fill", "arrow.right", "minus",
-        "plus", "xmark",
+        "figure.indoor.cycle",
+        "lightbulb.fill",
+        "lightbulb.max.fill",
+        "lightbulb.2.fill",
+        "exclamationmark.triangle.fill",
+        "arrow.counterclockwise",
+        "arrow.clockwise",
+        "arrow.counterclockwise.circle.fill",
+        "wifi.router",
+        "wifi.router.fill",
+        "powerplug",
+        "powerplug.fill",
+        "play.fill",
+        "play.circle",
+        "pause.fill",
+        "stop.fill",
+        "light.strip.2",
+        "lamp.floor.fill",
+        "lamp.desk.fill",
+        "lamp.ceiling.fill",
+        "bolt.fill",
+        "waveform.path",
+        "sun.max.fill",
+        "slider.horizontal.3",
+        "flame.fill",
+        "dot.radiowaves.left.and.right",
+        "checkmark.circle.fill",
+        "arrowtriangle.up.fill",
+        "arrow.right",
+        "minus",
+        "plus",
+        "xmark",
     };
     for (const QString& name : used) {
         const QString glyph = SymbolTable::glyph(name);
