@@ -62,8 +62,10 @@ AppModel::AppModel(AppServices services, QObject* parent)
 
 AppModel::~AppModel()
 {
-    // Suspended tasks resume here and see the cancel before they touch anything.
+    // Suspended tasks resume here and see the cancel before they touch anything. Their Bridge requests
+    // end too, so that no task keeps a client (and the clock it uses) past the controller.
     m_lifetime.cancel();
+    m_sessionTask.cancel();
     m_timer.reset();
     m_trainer->setOnReading({});
     m_trainer->setOnDisconnect({});
@@ -1149,7 +1151,7 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         setError(QStringLiteral("Light recovery is saved for retry. ") + failure.description());
     };
 
-    const Result<HueInventory> before = co_await client->inventory();
+    const Result<HueInventory> before = co_await client->inventory(lifetime);
     if (lifetime.isCancelled())
         co_return;
     if (!before) {
@@ -1175,7 +1177,7 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
                     "This area's stream belongs to another app. Stop its sync session, then restore your saved lights.")));
             co_return;
         }
-        const Result<void> stopped = co_await client->setStreaming(record.areaID, false);
+        const Result<void> stopped = co_await client->setStreaming(record.areaID, false, lifetime);
         if (lifetime.isCancelled())
             co_return;
         if (!stopped) {
@@ -1193,7 +1195,7 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         const QJsonObject body =
             selectionCounts && m_sessionSelection.contains(snapshot.id) ? lightsOnBody : snapshot.restoration();
         const Result<QString> path = HueAPI::resourcePath(QStringLiteral("light"), snapshot.id);
-        const Result<void> written = path ? co_await client->update(*path, body) : Result<void>(path.error());
+        const Result<void> written = path ? co_await client->update(*path, body, lifetime) : Result<void>(path.error());
         if (lifetime.isCancelled())
             co_return;
         if (!written)
@@ -1230,7 +1232,7 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
                  + QStringLiteral(" couldn't be restored. Try again when they're reachable."));
     }
 
-    const Result<HueInventory> after = co_await client->inventory();
+    const Result<HueInventory> after = co_await client->inventory(lifetime);
     if (lifetime.isCancelled())
         co_return;
     setRealInventory(after ? *after : *before);

@@ -3,6 +3,7 @@
 #include "support/FakeHueBridge.h"
 #include "support/TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,18 @@ protected:
         return R"({"errors":[],"data":[{"id":")" + areaID
                + R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")"
                + QByteArray(FakeHueBridge::applicationID).toUpper() + R"(","rtype":"auth_v1"},"channels":[]}]})";
+    }
+
+    // A request still in flight resumes from the event loop once its client is gone, and still uses the
+    // clock then: let it, while this fixture's clock lives.
+    void TearDown() override
+    {
+        model.reset();
+        savedConnection.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     // The fixture's resources with its area streamed by this application.
@@ -164,6 +177,38 @@ TEST_F(AppModelRealSession, StartsStreamsLosesPowerAndPutsTheLampBack)
     EXPECT_EQ(QJsonDocument::fromJson(restores[0].body).object(), record.lights[0].restoration());
     EXPECT_FALSE(activity.held);
     EXPECT_EQ(m.error(), "Pedal first, then resume.") << "the cleanup leaves the banner as it was";
+}
+
+TEST_F(AppModelRealSession, StopWhileTheBridgeConfirmsTheAreaCleansUpWithTheLampsOnAndNoText)
+{
+    bridge->route("GET", areaPath, FakeHueBridge::Answer::json(activeArea()).heldBack());
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->heldCount() == 1; }, 20000));
+    ASSERT_TRUE(m.recovery()) << "the record is written before the Bridge is asked to stream";
+
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(streamingResources()));
+    m.stop(true);
+    EXPECT_EQ(m.phase(), SessionPhase::stopping);
+    bridge->releaseHeld();
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+
+    EXPECT_FALSE(m.error()) << "a stop shows no text";
+    EXPECT_FALSE(m.recovery());
+    EXPECT_FALSE(QFile::exists(recoveryPath()));
+    const QList<FakeHueBridge::Request> areaWrites = bridge->requests("PUT", areaPath);
+    ASSERT_EQ(areaWrites.size(), 2) << "the Bridge was asked to stream, so it is asked to stop";
+    EXPECT_EQ(QJsonDocument::fromJson(areaWrites[1].body).object().value("action"), "stop");
+    QList<QJsonObject> lampBodies;
+    for (const FakeHueBridge::Request& r : bridge->requests())
+        if (r.method == "PUT" && r.path.startsWith("/clip/v2/resource/light/"))
+            lampBodies.append(QJsonDocument::fromJson(r.body).object());
+    const QJsonObject lightsOn{{"on", QJsonObject{{"on", true}}}, {"dimming", QJsonObject{{"brightness", 70}}}};
+    EXPECT_EQ(lampBodies, QList{lightsOn});
+    EXPECT_FALSE(m.streamer().connected());
+    EXPECT_FALSE(activity.held);
 }
 
 TEST_F(AppModelRealSession, StartWithoutADataFolderFailsBeforeTheBridgeStreams)

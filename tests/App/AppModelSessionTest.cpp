@@ -45,11 +45,18 @@ TEST_F(AppModelSession, WholeDemoSessionRunsFromStartToTheClosingReset)
 
     // Blackout and 3, 2, 1: one tick cue for each new number, and the frames only counted.
     QList<int> shown{m.countdown()};
-    QObject::connect(&m, &AppModel::countdownChanged, [&] { shown.append(m.countdown()); });
+    QList<double> shownAt{0};
+    QObject::connect(&m, &AppModel::countdownChanged, [&] {
+        shown.append(m.countdown());
+        shownAt.append(clock.now() - t0);
+    });
     run(2.99);
     EXPECT_EQ(m.phase(), SessionPhase::countdown);
     EXPECT_EQ(m.brightness(), 0);
     EXPECT_EQ(shown, (QList{3, 2, 1}));
+    ASSERT_EQ(shownAt.size(), 3);
+    EXPECT_NEAR(shownAt[1], 1.0, 1e-9);
+    EXPECT_NEAR(shownAt[2], 2.0, 1e-9);
     EXPECT_EQ(sound.takeCues(), (QList{SoundCue::tick, SoundCue::tick}));
     EXPECT_EQ(m.frames(), 74); // ticks at t0 + 0.04 ... t0 + 2.96
 
