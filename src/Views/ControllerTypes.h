@@ -15,14 +15,44 @@ struct AppModelForeign {
     QML_UNCREATABLE("The controller comes from the program.")
 };
 
-namespace SessionPhaseForeign {
-Q_NAMESPACE
-QML_FOREIGN_NAMESPACE(SessionPhases)
-QML_NAMED_ELEMENT(SessionPhase)
-} // namespace SessionPhaseForeign
+// The phases and setup items for QML, by value, as `SessionPhase.running` and `SetupItem.bike`: the
+// controller's enumerations live in namespaces, whose values this Qt does not hand to QML.
+class SessionPhaseForQml : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SessionPhase)
+    QML_SINGLETON
+    Q_PROPERTY(int idle READ idle CONSTANT)
+    Q_PROPERTY(int starting READ starting CONSTANT)
+    Q_PROPERTY(int countdown READ countdown CONSTANT)
+    Q_PROPERTY(int running READ running CONSTANT)
+    Q_PROPERTY(int paused READ paused CONSTANT)
+    Q_PROPERTY(int result READ result CONSTANT)
+    Q_PROPERTY(int stopping READ stopping CONSTANT)
 
-namespace SetupItemForeign {
-Q_NAMESPACE
-QML_FOREIGN_NAMESPACE(SetupItems)
-QML_NAMED_ELEMENT(SetupItem)
-} // namespace SetupItemForeign
+public:
+    using QObject::QObject;
+
+    int idle() const { return int(SessionPhase::idle); }
+    int starting() const { return int(SessionPhase::starting); }
+    int countdown() const { return int(SessionPhase::countdown); }
+    int running() const { return int(SessionPhase::running); }
+    int paused() const { return int(SessionPhase::paused); }
+    int result() const { return int(SessionPhase::result); }
+    int stopping() const { return int(SessionPhase::stopping); }
+};
+
+class SetupItemForQml : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SetupItem)
+    QML_SINGLETON
+    Q_PROPERTY(int bike READ bike CONSTANT)
+    Q_PROPERTY(int bridge READ bridge CONSTANT)
+    Q_PROPERTY(int lamps READ lamps CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    int bike() const { return int(SetupItem::bike); }
+    int bridge() const { return int(SetupItem::bridge); }
+    int lamps() const { return int(SetupItem::lamps); }
+};

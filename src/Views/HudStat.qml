@@ -39,7 +39,6 @@ Column {
         font.family: Theme.roundedFamily
         font.pixelSize: 30
         font.weight: Font.Black
-        font.features: { "tnum": 1 }
         Accessible.ignored: true
     }
 }

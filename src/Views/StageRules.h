@@ -24,6 +24,7 @@ class StageRules : public QObject {
     Q_PROPERTY(double upperWattsUpper READ upperWattsUpper CONSTANT)
     Q_PROPERTY(double durationLower READ durationLower CONSTANT)
     Q_PROPERTY(double durationUpper READ durationUpper CONSTANT)
+    Q_PROPERTY(double initialLowerHeight READ readInitialLowerHeight CONSTANT)
 
 public:
     using QObject::QObject;
@@ -84,6 +85,7 @@ public:
     double upperWattsUpper() const { return upperWattsRange(0).upper; }
     double durationLower() const { return durationRange().lower; }
     double durationUpper() const { return durationRange().upper; }
+    double readInitialLowerHeight() const { return initialLowerHeight; }
     Q_INVOKABLE QString clockText(double seconds) const { return clock(seconds); }
     Q_INVOKABLE int percentOf(double fraction) const { return percent(fraction); }
     Q_INVOKABLE int zone(double inRange, double elapsed) const { return zonePercent(inRange, elapsed); }

@@ -51,7 +51,9 @@ FocusScope {
     }
 
     // The moments spoken: a phase, a countdown number, an overload. Each only on a change.
-    property string lastCondition: root.model.condition
+    // The condition last seen, to speak only its changes; set once, then only by the handler.
+    property string lastCondition
+    Component.onCompleted: root.lastCondition = root.model.condition
     Connections {
         target: root.model
         function onPhaseChanged() {
@@ -257,7 +259,6 @@ FocusScope {
                             font.family: Theme.roundedFamily
                             font.pixelSize: root.compact ? 60 : 72
                             font.weight: Font.Black
-                            font.features: { "tnum": 1 }
                             Accessible.ignored: true
                         }
 

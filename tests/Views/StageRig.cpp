@@ -43,13 +43,14 @@ void StageRig::launch(const QStringList& arguments, std::optional<HueReconnector
 {
     m_model.reset();
     m_central = nullptr;
+    m_preferences = std::make_unique<MemoryPreferences>();
     AppServices::Hue hue;
     hue.loadSaved = [saved](std::optional<QString>, CancelToken) -> QCoro::Task<HueReconnector::Outcome> {
         co_return saved;
     };
     m_model = std::make_unique<AppModel>(AppServices{
         .clock = m_clock,
-        .preferences = m_preferences,
+        .preferences = *m_preferences,
         .makeCentral =
             [this] {
                 auto made = std::make_unique<FakeBleCentral>(&m_clock);

@@ -81,7 +81,8 @@ private:
 
     ManualClock m_clock{1000.0};
     ViewClock m_viewClock{m_clock};
-    MemoryPreferences m_preferences;
+    // Fresh for every launch, so that no test inherits another's settings.
+    std::unique_ptr<MemoryPreferences> m_preferences;
     RecordingSound m_sound;
     FakeProcessActivity m_activity;
     SleepNotifier m_sleep;
