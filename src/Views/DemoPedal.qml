@@ -52,6 +52,10 @@ Rectangle {
             stepSize: 1
             value: root.model.demoWatts
             enabled: !root.model.automaticDemo
+            palette.dark: Theme.amber
+            palette.highlight: Theme.amber
+            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
+            palette.light: "white"
             onMoved: root.model.demoWatts = slider.value
             Accessible.name: "Simulated watts"
         }
@@ -66,6 +70,12 @@ Rectangle {
             font.pixelSize: 12
             font.weight: Font.Bold
             palette.windowText: "white"
+            palette.text: "white"
+            palette.dark: Theme.amber
+            palette.highlight: Theme.amber
+            palette.mid: Qt.rgba(1, 1, 1, 0.35)
+            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
+            palette.light: "white"
             scale: 0.8
         }
     }
