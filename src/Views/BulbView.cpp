@@ -401,8 +401,8 @@ void BulbView::paint(QPainter* painter)
             painter->strokePath(filament, QPen(withOpacity(Theme::glow(), L * 0.25), 2.2 + extra, Qt::SolidLine,
                                                Qt::RoundCap, Qt::RoundJoin));
     }
-    painter->strokePath(filament, QPen(L > 0.02 ? QColor(Qt::white) : grey(0.45), 2.2, Qt::SolidLine, Qt::RoundCap,
-                                       Qt::RoundJoin));
+    painter->strokePath(
+        filament, QPen(L > 0.02 ? QColor(Qt::white) : grey(0.45), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     if (m_blown)
         paintSmoke(painter, glass, m_hasPoof && std::isfinite(m_poofAt) ? t - m_poofAt : 10);

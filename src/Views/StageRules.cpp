@@ -20,7 +20,7 @@ GeneratorMode modeFrom(const QString& text)
 SessionPhase phaseFrom(int phase)
 {
     return phase >= int(SessionPhase::idle) && phase <= int(SessionPhase::stopping) ? SessionPhase(phase)
-                                                                                     : SessionPhase::idle;
+                                                                                    : SessionPhase::idle;
 }
 
 StageRules::Callout byCondition(GeneratorCondition condition, GeneratorMode mode, double brightness)
@@ -131,8 +131,7 @@ QString StageRules::againTitle(GeneratorCondition condition)
 }
 
 std::optional<QString> StageRules::phaseAnnouncement(SessionPhase phase, const QString& statusNote,
-                                                     const QString& calloutText, GeneratorMode mode,
-                                                     int zonePercent)
+                                                     const QString& calloutText, GeneratorMode mode, int zonePercent)
 {
     switch (phase) {
     case SessionPhase::running:

@@ -69,16 +69,13 @@ public:
 
     // What the stage says when the phase becomes `phase`; none for the phases that say nothing.
     static std::optional<QString> phaseAnnouncement(SessionPhase phase, const QString& statusNote,
-                                                    const QString& calloutText, GeneratorMode mode,
-                                                    int zonePercent);
+                                                    const QString& calloutText, GeneratorMode mode, int zonePercent);
     static std::optional<QString> countdownAnnouncement(SessionPhase phase, int countdown);
     static std::optional<QString> conditionAnnouncement(SessionPhase phase, GeneratorCondition condition);
 
     // For QML: conditions and modes as their texts, phases as the enumeration; an empty text for none.
-    Q_INVOKABLE QString calloutText(int phase, const QString& condition, const QString& mode,
-                                    double brightness) const;
-    Q_INVOKABLE QColor calloutColor(int phase, const QString& condition, const QString& mode,
-                                    double brightness) const;
+    Q_INVOKABLE QString calloutText(int phase, const QString& condition, const QString& mode, double brightness) const;
+    Q_INVOKABLE QColor calloutColor(int phase, const QString& condition, const QString& mode, double brightness) const;
     double fullWattsLower() const { return fullWattsRange().lower; }
     double fullWattsUpper() const { return fullWattsRange().upper; }
     double lowerWattsLower() const { return lowerWattsRange(0).lower; }

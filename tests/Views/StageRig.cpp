@@ -95,12 +95,13 @@ bool StageRig::launchWithBridge(bool holdStart)
     m_bridge = std::make_unique<FakeHueBridge>(m_certificates->bridge);
     m_bridge->routeTypicalBridge();
     if (holdStart)
-        m_bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
+        m_bridge->route("GET", "/clip/v2/resource",
+                        FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
     const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
                                  QString::fromLatin1(FakeHueBridge::applicationKey),
                                  QString::fromLatin1(FakeHueBridge::clientKey)};
-    auto client = HueAPI::create(m_clock, pairing.host, pairing, std::nullopt, m_bridge->port(),
-                                 QList{m_certificates->root});
+    auto client =
+        HueAPI::create(m_clock, pairing.host, pairing, std::nullopt, m_bridge->port(), QList{m_certificates->root});
     if (!client.ok())
         return false;
     QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
@@ -109,8 +110,8 @@ bool StageRig::launchWithBridge(bool holdStart)
     const auto decoded = HueInventory::decode(fixture.readAll());
     if (!decoded.ok())
         return false;
-    launch({}, HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()),
-                                          decoded->inventory});
+    launch({},
+           HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory});
     if (!m_model->hueConnected())
         return false;
 

@@ -52,8 +52,14 @@ TEST(StageRules, CalloutFollowsThePhaseThenTheCondition)
 TEST(StageRules, ClockWritesWholeMinutesAndTwoDigitSeconds)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0:00"},     {75.9, "1:15"}, {59.999, "0:59"}, {600, "10:00"}, {3599, "59:59"}, {3600, "60:00"},
-        {-3, "0:00"},    {std::numeric_limits<double>::quiet_NaN(), "0:00"},
+        {0, "0:00"},
+        {75.9, "1:15"},
+        {59.999, "0:59"},
+        {600, "10:00"},
+        {3599, "59:59"},
+        {3600, "60:00"},
+        {-3, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00"},
         {std::numeric_limits<double>::infinity(), "0:00"},
     };
     for (const auto& [seconds, text] : cases)
@@ -112,8 +118,8 @@ TEST(StageRules, SteppersKeepTheZoneFiveWattsWideInsideItsLimits)
 TEST(StageRules, DemoSliderEndsAtOneAndAHalfTimesTheTopOfTheZoneOr350)
 {
     const std::pair<double, int> cases[] = {
-        {180, 350}, {300, 450}, {233, 350}, {234, 351}, {233.4, 350}, {0, 350}, {600, 900},
-        {std::numeric_limits<double>::quiet_NaN(), 350},
+        {180, 350},   {300, 450}, {233, 350}, {234, 351},
+        {233.4, 350}, {0, 350},   {600, 900}, {std::numeric_limits<double>::quiet_NaN(), 350},
     };
     for (const auto& [upper, maximum] : cases)
         EXPECT_EQ(StageRules::demoSliderMaximum(upper), maximum) << upper;
