@@ -1,0 +1,6 @@
+#include "Platform/MotionAllowed.h"
+
+bool MotionAllowed::reduceMotion() const
+{
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "Platform/NoProcessActivity.h"
+
+void NoProcessActivity::begin(const QString&) {}
+
+void NoProcessActivity::end() {}

@@ -1,0 +1,89 @@
+#include "App/AppModel.h"
+#include "App/AppServices.h"
+#include "App/SoundFX/QtSoundOutput.h"
+#include "App/SoundFX/SoundFX.h"
+#include "Connections/HueDiscovery/AvahiBrowser.h"
+#include "Connections/TrainerConnection/QtBleCentral.h"
+#include "Platform/MotionAllowed.h"
+#include "Platform/NoProcessActivity.h"
+#include "Platform/SettingsPreferences.h"
+#include "Platform/SleepNotifier.h"
+#include "Platform/SystemClock.h"
+#include "Platform/TerminationSignals.h"
+#include "Views/GlowmillApp.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QStandardPaths>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+Q_IMPORT_QML_PLUGIN(GlowmillPlugin)
+
+namespace {
+
+// Without a display Qt would abort on its platform plugin; say why in one line instead.
+bool displayReachable()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::optional<QString> environmentValue(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any thread starts, so that every thread leaves the two signals to the quit gate.
+    TerminationSignals::block();
+
+    if (!displayReachable()) {
+        std::fprintf(stderr, "glowmill: no display to show its windows on (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+        return 1;
+    }
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Glowmill"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("glowmill"));
+
+    SystemClock clock;
+    const std::unique_ptr<SettingsPreferences> preferences = SettingsPreferences::standard();
+    SoundFX sound(clock, std::make_unique<QtSoundOutput>());
+    // Stand-ins until the desktop's session services are wired in: no idle inhibit, no sleep notice,
+    // motion always allowed.
+    NoProcessActivity activity;
+    SleepNotifier sleep;
+    MotionAllowed motion;
+
+    AppModel model(AppServices{
+        .clock = clock,
+        .preferences = *preferences,
+        .makeCentral = [] { return std::make_unique<QtBleCentral>(); },
+        .browser = std::make_unique<AvahiBrowser>(clock),
+        .hue = AppServices::Hue::standard(clock),
+        .sound = sound,
+        .activity = activity,
+        .sleep = sleep,
+        .motion = motion,
+        .dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+        .arguments = QGuiApplication::arguments(),
+        .demoLamps = environmentValue("GLWM_DEMO_LAMPS"),
+    });
+
+    GlowmillApp app(model, *preferences);
+    QObject::connect(&app, &GlowmillApp::terminate, &application, [] { QCoreApplication::exit(0); });
+
+    QQmlApplicationEngine engine;
+    if (!app.load(engine))
+        return 1;
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,22 @@
+// The information window: about, how to play, privacy, credits and licences.
+import QtQuick
+import Glowmill
+
+Window {
+    id: root
+
+    required property InformationModel information
+
+    title: "About Glowmill"
+    transientParent: null
+    width: 620
+    height: 640
+    minimumWidth: 580
+    minimumHeight: 560
+    color: Theme.night
+
+    Placeholder {
+        anchors.fill: parent
+        text: "The information pages go here."
+    }
+}

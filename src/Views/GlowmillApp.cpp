@@ -1,0 +1,92 @@
+#include "Views/GlowmillApp.h"
+
+#include "App/AppModel.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+QUrl GlowmillApp::mainFile()
+{
+    return QUrl(QStringLiteral("qrc:/qt-project.org/imports/Glowmill/Main.qml"));
+}
+
+GlowmillApp::GlowmillApp(AppModel& model, Preferences& preferences, QObject* parent)
+    : QObject(parent), m_model(model), m_quickStart(preferences)
+{
+    connect(&m_delegate, &AppDelegate::terminate, this, &GlowmillApp::terminate);
+    connect(&m_signals, &TerminationSignals::received, &m_delegate, &AppDelegate::requestQuit);
+    // Closing the last window goes through the gate like every other request, never straight out.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, &m_delegate, &AppDelegate::requestQuit);
+}
+
+bool GlowmillApp::load(QQmlApplicationEngine& engine)
+{
+    engine.setInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue(this)},
+        {QStringLiteral("model"), QVariant::fromValue(&m_model)},
+        {QStringLiteral("information"), QVariant::fromValue(&m_information)},
+        {QStringLiteral("quickStart"), QVariant::fromValue(&m_quickStart)},
+    });
+    engine.load(mainFile());
+    for (QObject* root : engine.rootObjects())
+        if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->objectName() == "main") {
+            if (!m_main)
+                m_main = window;
+            return window == m_main;
+        }
+    return false;
+}
+
+QQuickWindow* GlowmillApp::window(const QString& identifier) const
+{
+    if (!m_main)
+        return nullptr;
+    if (identifier == m_main->objectName())
+        return m_main;
+    return m_main->findChild<QQuickWindow*>(identifier);
+}
+
+void GlowmillApp::openWindow(const QString& identifier)
+{
+    QQuickWindow* shown = window(identifier);
+    if (!shown)
+        return;
+    if (shown->isVisible())
+        shown->raise();
+    else
+        shown->show();
+    shown->requestActivate();
+}
+
+void GlowmillApp::openInformation(InformationTab tab)
+{
+    m_information.setTab(tab);
+    openWindow(QStringLiteral("about"));
+}
+
+void GlowmillApp::openInformation(const QString& page)
+{
+    if (const std::optional<InformationTab> tab = informationTabFromText(page))
+        openInformation(*tab);
+}
+
+void GlowmillApp::mainContentShown(QQuickWindow* main)
+{
+    if (!m_main)
+        m_main = main;
+    m_delegate.setModel(&m_model);
+    if (m_quickStart.offeredThisLaunch())
+        return;
+    m_quickStart.setOfferedThisLaunch(true);
+    // Opened once the windows have all been built: the first showing comes while they are built.
+    if (!m_quickStart.dontShowAgain())
+        QMetaObject::invokeMethod(
+            this, [this] { openWindow(QStringLiteral("quick-start")); }, Qt::QueuedConnection);
+}
+
+void GlowmillApp::quit()
+{
+    m_delegate.requestQuit();
+}

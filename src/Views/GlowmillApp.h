@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Platform/TerminationSignals.h"
+#include "Views/AppDelegate.h"
+#include "Views/InformationModel.h"
+#include "Views/QuickStartPreferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class AppModel;
+class Preferences;
+class QQmlApplicationEngine;
+
+// The application: the state the windows share, the windows themselves (the main window, "about",
+// "quick-start" and Settings, all made from Main.qml) and the quit gate. Given the controller, it
+// makes the information state, the Quick Start preference and the delegate once, for its whole life.
+class GlowmillApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The program makes the one GlowmillApp.")
+
+public:
+    // The main window's file in the views' QML module.
+    static QUrl mainFile();
+
+    // `model` and `preferences` must outlive this object. Listens for the last window closing and
+    // for SIGINT and SIGTERM (which the program blocks first, TerminationSignals::block()).
+    GlowmillApp(AppModel& model, Preferences& preferences, QObject* parent = nullptr);
+
+    AppModel& model() { return m_model; }
+    InformationModel& information() { return m_information; }
+    QuickStartPreferences& quickStart() { return m_quickStart; }
+    AppDelegate& delegate() { return m_delegate; }
+
+    // Builds the windows in `engine`, handing them the shared state; the main window shows at once.
+    // False, with the engine's warnings, when the QML does not load.
+    bool load(QQmlApplicationEngine& engine);
+
+    // A window by its identifier ("main", "about", "quick-start", "settings"), once loaded.
+    QQuickWindow* window(const QString& identifier) const;
+
+    // Shows the window with that identifier, or brings it forward when it shows already.
+    Q_INVOKABLE void openWindow(const QString& identifier);
+    // Sets the information window's page, then opens that window.
+    void openInformation(InformationTab tab);
+    // The same, for the page's title ("About", "How to play", "Privacy", "Credits & licenses"); any
+    // other text does nothing.
+    Q_INVOKABLE void openInformation(const QString& page);
+    // Runs each time the main window's content comes on screen; the first time, during loading, it
+    // also learns the main window.
+    Q_INVOKABLE void mainContentShown(QQuickWindow* main);
+    // The Quit command, and the main window's close button.
+    Q_INVOKABLE void quit();
+
+signals:
+    // The quit gate has let the program go: the program ends its event loop with 0.
+    void terminate();
+
+private:
+    AppModel& m_model;
+    // The update wrapper joins the shared state here once it exists; the main window's hook then
+    // attaches it to the controller.
+    InformationModel m_information;
+    QuickStartPreferences m_quickStart;
+    AppDelegate m_delegate;
+    TerminationSignals m_signals;
+    QPointer<QQuickWindow> m_main;
+};

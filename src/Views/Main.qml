@@ -1,0 +1,61 @@
+// The main window with the menu bar, and the program's other windows, which it holds hidden until a
+// command opens them.
+import QtQuick
+import QtQuick.Controls.Fusion
+import Glowmill
+
+ApplicationWindow {
+    id: root
+
+    required property GlowmillApp app
+    required property AppModel model
+    required property InformationModel information
+    required property QuickStartPreferences quickStart
+
+    objectName: "main"
+    title: "Glowmill"
+    width: 1100
+    height: 820
+    minimumWidth: 900
+    minimumHeight: 680
+    visible: true
+    color: Theme.night
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+
+        ApplicationMenu { app: root.app }
+        GeneratorMenu { commands: generatorCommands }
+        HelpMenu { app: root.app }
+    }
+
+    GeneratorCommands {
+        id: generatorCommands
+        objectName: "generatorCommands"
+        model: root.model
+    }
+
+    Placeholder {
+        anchors.fill: parent
+        text: "The room and its screens go here."
+    }
+
+    onVisibleChanged: if (visible) app.mainContentShown(root)
+    // Closing the main window ends the program, through the quit path that puts the lamps back first:
+    // with it gone there would be no way back to a session that holds them.
+    onClosing: app.quit()
+
+    AboutWindow {
+        objectName: "about"
+        information: root.information
+    }
+    QuickStartWindow {
+        objectName: "quick-start"
+        preferences: root.quickStart
+    }
+    SettingsWindow {
+        objectName: "settings"
+        model: root.model
+        information: root.information
+    }
+}

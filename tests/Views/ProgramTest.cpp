@@ -1,0 +1,147 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// The X server's framebuffer as Xvfb keeps it in its -fbdir file (XWD: a big-endian header, a colour
+// map, then the pixels), for 32-bit true-colour pixels.
+QImage readFramebuffer(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto field = [&](int index) {
+        return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + 4 * index);
+    };
+    if (bytes.size() < 100 || field(11) != 32)
+        return {};
+    const quint32 width = field(4), height = field(5), stride = field(12), littleEndian = field(7) == 0;
+    const qsizetype start = qsizetype(field(0)) + qsizetype(field(19)) * 12;
+    if (bytes.size() < start + qsizetype(stride) * height)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uchar*>(bytes.constData() + start + qsizetype(stride) * y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x)
+            out[x] = 0xff000000u |
+                     (littleEndian ? qFromLittleEndian<quint32>(row + 4 * x) : qFromBigEndian<quint32>(row + 4 * x));
+    }
+    return image;
+}
+
+// Glowmill itself, started the way a person starts it, on an X server of the test's own.
+TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString framebuffer = home.filePath(QStringLiteral("framebuffer"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/tallowby")) && QDir().mkpath(framebuffer));
+    {
+        // Quick Start would open over the main window: this run looks at the main window alone.
+        QFile preferences(config + QStringLiteral("/tallowby/glowmill.conf"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write("[General]\nhideQuickStartOnLaunch=true\n");
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // The render loop reports each frame it draws: the first report is the first frame.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+    // Qt's input-method plugins keep allocations past exit under X; the program's own code is
+    // checked for leaks by the other tests.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+
+    const QString pidFile = home.filePath(QStringLiteral("pid"));
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(environment);
+    xvfb.setProcessChannelMode(QProcess::MergedChannels);
+    xvfb.start(QStringLiteral("xvfb-run"),
+               {QStringLiteral("-a"), QStringLiteral("-s"),
+                QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + framebuffer, QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec \"$1\" --demo"), pidFile,
+                QStringLiteral(GLOWMILL_PROGRAM)});
+    ASSERT_TRUE(xvfb.waitForStarted(20000)) << "xvfb-run is missing: run scripts/bootstrap";
+
+    QByteArray output;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            output += xvfb.readAll();
+            return output.contains("frame rendered") || xvfb.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(drawn && output.contains("frame rendered")) << output.toStdString();
+    // Let a few more frames land before looking.
+    QTest::qWait(1000);
+    output += xvfb.readAll();
+
+    const QImage screen = readFramebuffer(framebuffer + QStringLiteral("/Xvfb_screen0"));
+    ASSERT_FALSE(screen.isNull());
+    const QString artifacts = QStringLiteral(GLOWMILL_ARTIFACTS);
+    ASSERT_TRUE(QDir().mkpath(artifacts));
+    EXPECT_TRUE(screen.save(artifacts + QStringLiteral("/glowmill-demo.png")));
+    // The main window sits at the top left with no window manager: its dark room fills it.
+    const QColor night = QColor::fromRgbF(0.055f, 0.047f, 0.043f);
+    const QColor inside = screen.pixelColor(1000, 700);
+    EXPECT_LE(std::abs(inside.red() - night.red()) + std::abs(inside.green() - night.green()) +
+                  std::abs(inside.blue() - night.blue()),
+              6)
+        << inside.name().toStdString();
+
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const int program = pid.readAll().trimmed().toInt();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    ASSERT_TRUE(xvfb.waitForFinished(60000));
+    output += xvfb.readAll();
+    EXPECT_EQ(xvfb.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(xvfb.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("qrc:/qt-project.org/imports/Glowmill/")) << "QML warnings:\n" << output.toStdString();
+}
+
+// Without a display, both the program and the run command say so in one line and fail, before
+// anything is built or drawn.
+TEST(Program, WithoutADisplaySaysSoInOneLine)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+
+    const QStringList commands[] = {
+        {QStringLiteral(GLOWMILL_PROGRAM), QStringLiteral("--demo")},
+        {QStringLiteral(GLOWMILL_SOURCE_DIR "/scripts/play"), QStringLiteral("--demo")},
+    };
+    for (const QStringList& command : commands) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(command.first(), command.mid(1));
+        ASSERT_TRUE(process.waitForFinished(60000)) << command.first().toStdString();
+        const QByteArray error = process.readAllStandardError();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << command.first().toStdString();
+        EXPECT_NE(process.exitCode(), 0) << command.first().toStdString();
+        EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
+        EXPECT_TRUE(error.contains("no display")) << error.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << command.first().toStdString();
+    }
+}
+
+} // namespace
