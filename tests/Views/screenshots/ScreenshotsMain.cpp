@@ -1,5 +1,6 @@
 #include "Platform/SystemClock.h"
 #include "SetupRig.h"
+#include "StageRig.h"
 #include "Views/ViewClock.h"
 
 #include <QDir>
@@ -61,6 +62,12 @@ bool render(QQmlEngine& engine, ViewClock& clock, const QString& scene, const QD
         std::fprintf(stderr, "%s: no frame drawn\n", qPrintable(scene));
         return false;
     }
+    // Let the short glides (the meter's watts, a spinner fading in) reach where they are going.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(400, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const QString file = out.filePath(QFileInfo(scene).completeBaseName() + QStringLiteral(".png"));
     if (!window.grabWindow().save(file)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
@@ -87,6 +94,8 @@ int main(int argc, char** argv)
         return 1;
     SystemClock systemClock;
     ViewClock clock(systemClock);
+    // The stage's scenes drive the real controller on virtual time.
+    qmlRegisterType<StageRig>("GlowmillTest", 1, 0, "StageRig");
     QQmlEngine engine;
     // The setup screen's scenes run the real controller on its test seams.
     qmlRegisterType<SetupRig>("GlowmillTest", 1, 0, "SetupRig");
