@@ -259,6 +259,7 @@ void AppModel::setPhase(SessionPhase phase)
         return;
     m_phase = phase;
     emit phaseChanged();
+    refreshShowsGo();
     refreshDerived();
 }
 
@@ -425,6 +426,16 @@ void AppModel::setGoUntil(double until)
         return;
     m_goUntil = until;
     emit goUntilChanged();
+    refreshShowsGo();
+}
+
+void AppModel::refreshShowsGo()
+{
+    const bool shows = m_phase == SessionPhase::running && m_clock.now() < m_goUntil;
+    if (shows == m_showsGo)
+        return;
+    m_showsGo = shows;
+    emit showsGoChanged();
 }
 
 // --- derived rules
@@ -701,6 +712,7 @@ void AppModel::tick()
     }
 
     updateRattle(t);
+    refreshShowsGo();
 
     switch (m_phase) {
     case SessionPhase::countdown:

@@ -105,6 +105,8 @@ class AppModel : public QObject {
 
     Q_PROPERTY(bool quitting READ quitting NOTIFY quittingChanged)
     Q_PROPERTY(double goUntil READ goUntil NOTIFY goUntilChanged)
+    // "GO!" is on show: running, and the uptime still below goUntil. The tick clears it.
+    Q_PROPERTY(bool showsGo READ showsGo NOTIFY showsGoChanged)
     Q_PROPERTY(double rattleTestUntil READ rattleTestUntil WRITE setRattleTestUntil NOTIFY rattleTestUntilChanged)
 
     // Derived, computed on every read; they notify when a change of their inputs, or of time, changes them.
@@ -200,6 +202,7 @@ public:
     HueStreamer& streamer() { return *m_streamer; }
     bool quitting() const { return m_quitting; }
     double goUntil() const { return m_goUntil; }
+    bool showsGo() const { return m_showsGo; }
     double rattleTestUntil() const { return m_rattleTestUntil; }
     void setRattleTestUntil(double until);
 
@@ -337,6 +340,7 @@ signals:
     void framesChanged();
     void quittingChanged();
     void goUntilChanged();
+    void showsGoChanged();
     void rattleTestUntilChanged();
     // Forwarded: any change the trainer link or discovery announces.
     void trainerChanged();
@@ -409,6 +413,7 @@ private:
     void setFrames(qint64 frames);
     void setQuitting(bool quitting);
     void setGoUntil(double until);
+    void refreshShowsGo();
 
     void postCue(SoundCue cue);
     void beginCountdown();
@@ -503,6 +508,7 @@ private:
     double m_lastTick = 0;
     double m_countdownUntil = 0;
     double m_goUntil = 0;
+    bool m_showsGo = false;
     double m_rattleTestUntil = 0;
     std::optional<double> m_lastSample;
     double m_lastDemoSample = 0;

@@ -411,3 +411,34 @@ TEST_F(AppModelSession, PrepareToQuitStopsTheSessionAndRefusesWhatFollows)
 }
 
 } // namespace
+
+TEST_F(AppModelSession, GoShowsForItsMomentAfterTheCountdownAndTheTickClearsIt)
+{
+    AppModel& m = launchDemo();
+    m.setDemoWatts(150);
+    run(0.2);
+    QSignalSpy changes(&m, &AppModel::showsGoChanged);
+    const double t0 = clock.now();
+    m.start();
+    run(2.99);
+    EXPECT_FALSE(m.showsGo());
+    run(0.01);
+    ASSERT_EQ(m.phase(), SessionPhase::running);
+    EXPECT_TRUE(m.showsGo());
+    EXPECT_EQ(changes.size(), 1);
+    runUntil([&] { return clock.now() >= t0 + 3.79; });
+    EXPECT_TRUE(m.showsGo());
+    // The first tick at or past goUntil clears it: no view has to look at the time.
+    run(0.05);
+    EXPECT_FALSE(m.showsGo());
+    EXPECT_EQ(changes.size(), 2);
+
+    // A pause during the moment ends it at once.
+    m.pause();
+    m.resume();
+    run(3.05);
+    ASSERT_EQ(m.phase(), SessionPhase::running);
+    ASSERT_TRUE(m.showsGo());
+    m.pause();
+    EXPECT_FALSE(m.showsGo());
+}

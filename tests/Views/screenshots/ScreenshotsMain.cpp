@@ -1,4 +1,5 @@
 #include "Platform/SystemClock.h"
+#include "StageRig.h"
 #include "Views/ViewClock.h"
 
 #include <QDir>
@@ -60,6 +61,12 @@ bool render(QQmlEngine& engine, ViewClock& clock, const QString& scene, const QD
         std::fprintf(stderr, "%s: no frame drawn\n", qPrintable(scene));
         return false;
     }
+    // Let the short glides (the meter's watts, a spinner fading in) reach where they are going.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(400, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const QString file = out.filePath(QFileInfo(scene).completeBaseName() + QStringLiteral(".png"));
     if (!window.grabWindow().save(file)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(file));
@@ -86,6 +93,8 @@ int main(int argc, char** argv)
         return 1;
     SystemClock systemClock;
     ViewClock clock(systemClock);
+    // The stage's scenes drive the real controller on virtual time.
+    qmlRegisterType<StageRig>("GlowmillTest", 1, 0, "StageRig");
     QQmlEngine engine;
     bool ok = true;
     for (const QString& scene : arguments.mid(1))

@@ -1,0 +1,339 @@
+// The stage's controls under the power meter: one row per session phase. Every button calls one
+// operation of the controller, which re-checks it; every value shown is the controller's.
+import QtQuick
+import QtQuick.Controls
+import Glowmill
+
+Item {
+    id: root
+
+    required property AppModel model
+    property bool compact: false
+
+    readonly property int phase: root.model.phase
+    readonly property bool challenge: root.model.mode === "challenge"
+    readonly property bool blown: root.model.condition === "blown"
+    // The Start button shows: idle with nothing blocking the start.
+    readonly property bool startShows: root.phase === SessionPhase.idle && !root.model.hasBlocker
+
+    implicitHeight: rows.implicitHeight
+    implicitWidth: rows.implicitWidth
+
+    component Spinner: BusyIndicator {
+        objectName: "spinner"
+        implicitWidth: 32
+        implicitHeight: 32
+        palette.dark: "white"
+        running: visible
+    }
+
+    component StopPair: Row {
+        spacing: 10
+
+        ChunkyButtonStyle {
+            objectName: "stopButton"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Stop"
+            symbol: "stop.fill"
+            color: Theme.red
+            size: 17
+            ToolTip.text: "End the game and restore your lights (Ctrl+Esc)"
+            ToolTip.visible: hovered
+            ToolTip.delay: 800
+            onClicked: root.model.stop(false)
+        }
+
+        SunButton {}
+    }
+
+    component SunButton: RoundButtonStyle {
+        objectName: "sunButton"
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: "sun.max.fill"
+        color: Theme.glow
+        diameter: 46
+        Accessible.name: "Stop and turn lights on"
+        ToolTip.text: "End the game and leave the selected lamps on (Ctrl+.)"
+        ToolTip.visible: hovered
+        ToolTip.delay: 800
+        onClicked: root.model.stop(true)
+    }
+
+    Item {
+        id: rows
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width
+        // Only the phase's row shows; the others take no room.
+        implicitHeight: Math.max(...[idleRow, startingRow, playingRow, pausedRow, resultRow, stoppingRow]
+                                 .map((row) => row.visible ? row.implicitHeight : 0))
+
+        Column {
+            id: idleRow
+            objectName: "idleRow"
+            visible: root.phase === SessionPhase.idle
+            width: parent.width
+            spacing: root.compact ? 14 : 22
+
+            Row {
+                width: parent.width
+                spacing: 16
+
+                ModeTile {
+                    objectName: "freeTile"
+                    width: (parent.width - 16) / 2
+                    title: "Free ride"
+                    tagline: "More watts, more light"
+                    symbol: "bolt.fill"
+                    color: Theme.amber
+                    selected: !root.challenge
+                    onClicked: root.model.mode = "free"
+                }
+
+                ModeTile {
+                    objectName: "challengeTile"
+                    width: (parent.width - 16) / 2
+                    title: "Don't blow it"
+                    tagline: "Stay in the zone or it blows"
+                    symbol: "flame.fill"
+                    color: Theme.red
+                    selected: root.challenge
+                    onClicked: root.model.mode = "challenge"
+                }
+            }
+
+            Item {
+                width: parent.width
+                height: 70
+
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 34
+
+                    Nudger {
+                        objectName: "fullNudger"
+                        visible: !root.challenge
+                        label: "Full light at"
+                        value: root.model.fullWatts
+                        step: 10
+                        lower: StageRules.fullWattsLower
+                        upper: StageRules.fullWattsUpper
+                        unit: "W"
+                        color: Theme.amber
+                        onMoved: (value) => root.model.fullWatts = value
+                    }
+
+                    Nudger {
+                        objectName: "lowerNudger"
+                        visible: root.challenge
+                        label: "Zone from"
+                        value: root.model.lowerWatts
+                        step: 5
+                        lower: StageRules.lowerWattsLower
+                        upper: StageRules.lowerWattsUpper(root.model.upperWatts)
+                        unit: "W"
+                        color: Theme.green
+                        onMoved: (value) => root.model.lowerWatts = value
+                    }
+
+                    Nudger {
+                        objectName: "upperNudger"
+                        visible: root.challenge
+                        label: "Poof above"
+                        value: root.model.upperWatts
+                        step: 5
+                        lower: StageRules.upperWattsLower(root.model.lowerWatts)
+                        upper: StageRules.upperWattsUpper
+                        unit: "W"
+                        color: Theme.red
+                        onMoved: (value) => root.model.upperWatts = value
+                    }
+
+                    Nudger {
+                        objectName: "durationNudger"
+                        visible: root.challenge
+                        label: "Round"
+                        value: root.model.duration
+                        step: 15
+                        lower: StageRules.durationLower
+                        upper: StageRules.durationUpper
+                        unit: "s"
+                        color: "white"
+                        onMoved: (value) => root.model.duration = value
+                    }
+                }
+            }
+
+            ChunkyButtonStyle {
+                objectName: "blockerButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.model.hasBlocker
+                text: root.model.blockerText
+                symbol: root.model.blockerItem !== "" ? "powerplug.fill"
+                      : root.model.hasRecovery ? "arrow.counterclockwise" : "figure.indoor.cycle"
+                color: "white"
+                size: 20
+                enabled: root.model.blockerItem !== "" || root.model.hasRecovery
+                onClicked: {
+                    if (root.model.blockerItem !== "")
+                        root.model.openSetup(SetupItem[root.model.blockerItem])
+                    else if (root.model.hasRecovery)
+                        root.model.recoverLights()
+                }
+            }
+
+            ChunkyButtonStyle {
+                objectName: "startButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: !root.model.hasBlocker
+                text: "Start"
+                symbol: "bolt.fill"
+                color: Theme.amber
+                size: 26
+                filled: true
+                // As the menu's Start: a start blacks out the lamps, so only when it can run.
+                enabled: root.model.canStart
+                ToolTip.text: "Start the game after a three-second countdown"
+                ToolTip.visible: hovered
+                ToolTip.delay: 800
+                onClicked: root.model.start()
+            }
+        }
+
+        Row {
+            id: startingRow
+            objectName: "startingRow"
+            visible: root.phase === SessionPhase.starting
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+
+            Spinner { anchors.verticalCenter: parent.verticalCenter }
+
+            ChunkyButtonStyle {
+                objectName: "cancelButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                color: "white"
+                size: 14
+                ToolTip.text: "Cancel the start and restore your lights"
+                ToolTip.visible: hovered
+                ToolTip.delay: 800
+                onClicked: root.model.stop(false)
+            }
+
+            SunButton {}
+        }
+
+        Row {
+            id: playingRow
+            objectName: "playingRow"
+            visible: root.phase === SessionPhase.countdown || root.phase === SessionPhase.running
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 18
+
+            ChunkyButtonStyle {
+                objectName: "pauseButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Pause"
+                symbol: "pause.fill"
+                color: "white"
+                size: 17
+                ToolTip.text: "Pause the game and hold the lights steady (Ctrl+P)"
+                ToolTip.visible: hovered
+                ToolTip.delay: 800
+                onClicked: root.model.pause()
+            }
+
+            StopPair { anchors.verticalCenter: parent.verticalCenter }
+        }
+
+        Row {
+            id: pausedRow
+            objectName: "pausedRow"
+            visible: root.phase === SessionPhase.paused
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 18
+
+            ChunkyButtonStyle {
+                objectName: "resumeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Resume"
+                symbol: "play.fill"
+                color: Theme.green
+                size: 20
+                filled: true
+                ToolTip.text: "Resume the game (Ctrl+P)"
+                ToolTip.visible: hovered
+                ToolTip.delay: 800
+                onClicked: root.model.resume()
+            }
+
+            StopPair { anchors.verticalCenter: parent.verticalCenter }
+        }
+
+        Column {
+            id: resultRow
+            objectName: "resultRow"
+            visible: root.phase === SessionPhase.result
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 22
+
+            Row {
+                objectName: "resultFigures"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: root.challenge
+                spacing: 40
+
+                HudStat {
+                    objectName: "zoneFigure"
+                    title: "In the zone"
+                    value: StageRules.zone(root.model.inRange, root.model.elapsed) + "%"
+                    color: Theme.green
+                }
+
+                HudStat {
+                    objectName: "streakFigure"
+                    title: "Best streak"
+                    value: StageRules.streakText(root.model.bestStreak)
+                }
+
+                HudStat {
+                    objectName: "lastedFigure"
+                    title: StageRules.lastedTitleFor(root.model.condition)
+                    value: StageRules.clockText(root.model.elapsed)
+                    color: root.blown ? Theme.red : "white"
+                }
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 18
+
+                ChunkyButtonStyle {
+                    objectName: "againButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: StageRules.againTitleFor(root.model.condition)
+                    symbol: "arrow.counterclockwise"
+                    color: Theme.amber
+                    size: 20
+                    filled: true
+                    enabled: root.model.freshPower
+                    ToolTip.text: "Start a new round"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 800
+                    onClicked: root.model.playAgain()
+                }
+
+                StopPair { anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+
+        Row {
+            id: stoppingRow
+            objectName: "stoppingRow"
+            visible: root.phase === SessionPhase.stopping
+            anchors.horizontalCenter: parent.horizontalCenter
+
+            Spinner {}
+        }
+    }
+}

@@ -1,0 +1,161 @@
+#include "StageRig.h"
+
+#include "support/FakeBleCentral.h"
+#include "support/FakeBonjourBrowser.h"
+#include "support/FakeHueBridge.h"
+#include "support/FakeTrainers.h"
+#include "support/TestCertificates.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+const QString kickr = QStringLiteral("F1:22:33:44:55:66");
+
+} // namespace
+
+StageRig::StageRig(QObject* parent) : QObject(parent)
+{
+    launchDemo();
+}
+
+StageRig::~StageRig()
+{
+    // A request still in flight resumes from the event loop once its client is gone: let it, while
+    // the clock lives.
+    m_model.reset();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void StageRig::setScreenReader(bool running)
+{
+    if (running == m_screenReader.running())
+        return;
+    m_screenReader.set(running);
+    emit screenReaderChanged();
+}
+
+void StageRig::launch(const QStringList& arguments, std::optional<HueReconnector::Connection> saved)
+{
+    m_model.reset();
+    m_central = nullptr;
+    m_preferences = std::make_unique<MemoryPreferences>();
+    AppServices::Hue hue;
+    hue.loadSaved = [saved](std::optional<QString>, CancelToken) -> QCoro::Task<HueReconnector::Outcome> {
+        co_return saved;
+    };
+    m_model = std::make_unique<AppModel>(AppServices{
+        .clock = m_clock,
+        .preferences = *m_preferences,
+        .makeCentral =
+            [this] {
+                auto made = std::make_unique<FakeBleCentral>(&m_clock);
+                m_central = made.get();
+                m_central->addPeripheral(FakeTrainers::powerTrainer(kickr, QStringLiteral("KICKR")));
+                return made;
+            },
+        .browser = std::make_unique<FakeBonjourBrowser>(),
+        .hue = std::move(hue),
+        .sound = m_sound,
+        .activity = m_activity,
+        .sleep = m_sleep,
+        .motion = m_motion,
+        .dataLocation = m_data.path(),
+        .arguments = QStringList{QStringLiteral("glowmill")} + arguments,
+        .demoLamps = std::nullopt,
+    });
+    emit modelChanged();
+}
+
+void StageRig::launchDemo()
+{
+    launch({QStringLiteral("--demo")}, std::nullopt);
+    GeneratorSettings settings = m_model->settings();
+    settings.smoothing = 0;
+    m_model->setSettings(settings);
+    run(0.2);
+}
+
+void StageRig::launchBare()
+{
+    launch({}, std::nullopt);
+    run(0.2);
+}
+
+bool StageRig::launchWithBridge(bool holdStart)
+{
+    m_model.reset();
+    m_certificates = TestCertificates::make();
+    if (!m_certificates)
+        return false;
+    m_bridge = std::make_unique<FakeHueBridge>(m_certificates->bridge);
+    m_bridge->routeTypicalBridge();
+    if (holdStart)
+        m_bridge->route("GET", "/clip/v2/resource",
+                        FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
+    const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
+                                 QString::fromLatin1(FakeHueBridge::applicationKey),
+                                 QString::fromLatin1(FakeHueBridge::clientKey)};
+    auto client =
+        HueAPI::create(m_clock, pairing.host, pairing, std::nullopt, m_bridge->port(), QList{m_certificates->root});
+    if (!client.ok())
+        return false;
+    QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
+    if (!fixture.open(QIODevice::ReadOnly))
+        return false;
+    const auto decoded = HueInventory::decode(fixture.readAll());
+    if (!decoded.ok())
+        return false;
+    launch({},
+           HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory});
+    if (!m_model->hueConnected())
+        return false;
+
+    TrainerConnection& trainer = m_model->trainer();
+    trainer.scan();
+    if (!m_central)
+        return false;
+    m_central->setState(BleCentralState::poweredOn);
+    m_central->deliver();
+    m_central->advertise(kickr);
+    m_central->deliver();
+    trainer.connect(kickr);
+    m_central->deliver();
+    pedal(150);
+    return m_model->canStart();
+}
+
+void StageRig::releaseBridge()
+{
+    if (m_bridge)
+        m_bridge->releaseHeld();
+}
+
+void StageRig::run(double seconds)
+{
+    const double end = m_clock.now() + seconds;
+    for (;;) {
+        const std::optional<double> next = m_clock.nextDeadline();
+        if (!next || m_clock.now() + *next > end + 1e-9)
+            break;
+        m_clock.advance(*next);
+        if (m_central)
+            m_central->deliver();
+    }
+    if (m_clock.now() < end)
+        m_clock.advance(end - m_clock.now());
+    if (m_central)
+        m_central->deliver();
+}
+
+void StageRig::pedal(int watts)
+{
+    if (!m_central)
+        return;
+    m_central->notify(kickr, TrainerConnection::power, FakeTrainers::cyclingPowerPayload(qint16(watts)));
+    m_central->deliver();
+}

@@ -1,0 +1,27 @@
+// The stage in a window under 720 points high, in a free ride.
+import QtQuick
+import Glowmill
+import GlowmillTest
+
+Item {
+    width: 900
+    height: 700
+
+    StageRig { id: rig }
+
+    RoomBackdrop {
+        anchors.fill: parent
+        brightness: rig.model.displayBrightness
+        clock: rig.clock
+        hasPoof: rig.model.hasPoof
+        poofAt: rig.model.poofAt
+    }
+
+    StageView {
+        anchors.fill: parent
+        model: rig.model
+        clock: rig.clock
+    }
+
+    Component.onCompleted: { rig.model.demoWatts = 120; rig.run(0.4); rig.model.start(); rig.run(6) }
+}

@@ -1,0 +1,27 @@
+// The stage in a challenge, in the zone.
+import QtQuick
+import Glowmill
+import GlowmillTest
+
+Item {
+    width: 900
+    height: 900
+
+    StageRig { id: rig }
+
+    RoomBackdrop {
+        anchors.fill: parent
+        brightness: rig.model.displayBrightness
+        clock: rig.clock
+        hasPoof: rig.model.hasPoof
+        poofAt: rig.model.poofAt
+    }
+
+    StageView {
+        anchors.fill: parent
+        model: rig.model
+        clock: rig.clock
+    }
+
+    Component.onCompleted: { rig.model.mode = "challenge"; rig.model.demoWatts = 150; rig.run(0.4); rig.model.start(); rig.run(9) }
+}

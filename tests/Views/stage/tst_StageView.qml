@@ -1,0 +1,303 @@
+// The stage against the real controller on virtual time: the rows each phase shows, each control
+// reaching its operation, Return and Ctrl+Return, and what is spoken.
+import QtQuick
+import QtTest
+import Glowmill
+import GlowmillTest
+
+Item {
+    id: top
+    width: 900
+    height: 820
+
+    StageRig { id: rig }
+
+    Component {
+        id: stageComponent
+        StageView {}
+    }
+
+    Component {
+        id: returnTaker
+        // A focused control that takes plain Return for itself.
+        Item {
+            property int taken: 0
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Return && event.modifiers === Qt.NoModifier) {
+                    event.accepted = true
+                    taken++
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "StageView"
+        when: windowShown
+
+        property StageView stage
+
+        function show(height) {
+            stage = createTemporaryObject(stageComponent, top, {
+                model: rig.model, clock: rig.clock, announcer: rig.announcer,
+                width: top.width, height: height === undefined ? top.height : height })
+            verify(stage)
+            stage.forceActiveFocus()
+            waitForRendering(stage)
+        }
+
+        function init() {
+            rig.launchDemo()
+            rig.screenReader = true
+            rig.clearSpoken()
+        }
+
+        function item(name) {
+            const found = findChild(stage, name)
+            verify(found, name)
+            return found
+        }
+
+        // Exactly these of the row controls show.
+        function showing(expected) {
+            const all = ["idleRow", "startButton", "blockerButton", "cancelButton", "pauseButton", "resumeButton",
+                         "stopButton", "sunButton", "againButton", "resultFigures", "spinner", "hud",
+                         "countdownBadge", "demoPedal", "statusNote"]
+            for (const name of all) {
+                // Several rows hold a stop pair, a sun button or a spinner: any one of them showing counts.
+                let shown = false
+                const stack = [stage]
+                while (stack.length > 0) {
+                    const it = stack.pop()
+                    if (it.objectName === name && it.visible)
+                        shown = true
+                    for (let i = 0; it.children && i < it.children.length; ++i)
+                        stack.push(it.children[i])
+                }
+                compare(shown, expected.indexOf(name) >= 0, name)
+            }
+        }
+
+        function runUntil(done, limit) {
+            for (let t = 0; t < limit && !done(); t += 0.04)
+                rig.run(0.04)
+            verify(done(), "not reached in " + limit + " s of virtual time")
+        }
+
+        function test_wholeFreeRideSession() {
+            show()
+            const model = rig.model
+            compare(model.phase, SessionPhase.idle)
+            showing(["idleRow", "startButton", "demoPedal"])
+            compare(item("calloutText").text, "Free ride")
+            verify(item("startButton").enabled)
+
+            mouseClick(item("startButton"))
+            compare(model.phase, SessionPhase.countdown)
+            showing(["pauseButton", "stopButton", "sunButton", "hud", "countdownBadge", "demoPedal"])
+            compare(item("countdownBadge").text, "3")
+            compare(item("calloutText").text, "Get ready")
+            rig.run(1.0)
+            compare(item("countdownBadge").text, "2")
+            compare(rig.spoken(), ["2"])
+
+            rig.run(2.05)
+            compare(model.phase, SessionPhase.running)
+            compare(item("countdownBadge").text, "GO!")
+            verify(item("countdownBadge").visible)
+            compare(rig.spoken(), ["2", "1", "Go! You are the generator."])
+            rig.run(0.8)
+            verify(!item("countdownBadge").visible, "GO! goes without a redraw of its own")
+            compare(item("hudLeft").title, "Time")
+            compare(item("hudRight").title, "Light")
+            compare(item("hudRight").value, StageRules.percentOf(model.brightness) + "%")
+
+            mouseClick(item("pauseButton"))
+            compare(model.phase, SessionPhase.paused)
+            showing(["resumeButton", "stopButton", "sunButton", "hud", "demoPedal"])
+            compare(rig.spoken()[rig.spoken().length - 1], "Paused. ")
+
+            mouseClick(item("resumeButton"))
+            compare(model.phase, SessionPhase.countdown)
+            rig.run(3.1)
+            compare(model.phase, SessionPhase.running)
+
+            rig.clearSpoken()
+            const stop = findChild(item("playingRow"), "stopButton")
+            mouseClick(stop)
+            compare(model.phase, SessionPhase.idle)
+            compare(rig.spoken(), ["Putting your lights back."])
+            showing(["idleRow", "startButton", "demoPedal"])
+        }
+
+        function root_zone() { return StageRules.zone(rig.model.inRange, rig.model.elapsed) }
+
+        function test_challengeThatBlowsOut() {
+            show()
+            const model = rig.model
+            mouseClick(item("challengeTile"))
+            compare(model.mode, "challenge")
+            verify(item("lowerNudger").visible && item("upperNudger").visible && item("durationNudger").visible)
+            verify(!item("fullNudger").visible)
+
+            model.demoWatts = 150
+            rig.run(0.4)
+            mouseClick(item("startButton"))
+            rig.run(3.1)
+            compare(item("hudLeft").title, "Time left")
+            compare(item("hudRight").title, "In the zone")
+            rig.run(4)
+            compare(item("calloutText").text, "In the zone")
+            verify(root_zone() > 0)
+            model.demoWatts = 230
+            runUntil(() => model.phase === SessionPhase.result, 60)
+            compare(model.condition, "blown")
+            showing(["againButton", "stopButton", "sunButton", "resultFigures", "hud", "demoPedal"])
+            compare(item("calloutText").text, "Poof!")
+            compare(item("calloutText").font.pixelSize, 52)
+            compare(item("lastedFigure").title, "Blew it at")
+            compare(item("lastedFigure").color, Theme.red)
+            compare(item("againButton").text, "Flip the breaker")
+            verify(item("bulb").blown)
+            const spoken = rig.spoken()
+            verify(spoken.indexOf("Too much power. Ease off the pedals.") >= 0, spoken)
+            compare(spoken[spoken.length - 1],
+                    "Poof!. In the zone " + StageRules.zone(model.inRange, model.elapsed) + " percent.")
+            compare(item("zoneFigure").value, StageRules.zone(model.inRange, model.elapsed) + "%")
+
+            mouseClick(item("againButton"))
+            compare(model.phase, SessionPhase.countdown)
+            verify(!item("bulb").blown)
+            const sun = findChild(item("playingRow"), "sunButton")
+            mouseClick(sun)
+            compare(model.phase, SessionPhase.idle)
+        }
+
+        function test_returnStartsOnlyFromTheStartButtonAndNotPastAFocusedControl() {
+            show()
+            const model = rig.model
+            const taker = createTemporaryObject(returnTaker, stage)
+            taker.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(taker.taken, 1)
+            compare(model.phase, SessionPhase.idle)
+
+            // Ctrl+Return is the Start command whoever has the focus.
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+            compare(model.phase, SessionPhase.countdown)
+            rig.run(3.1)
+            compare(model.phase, SessionPhase.running)
+            taker.focus = false
+            stage.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(taker.taken, 1)
+            compare(model.phase, SessionPhase.running)
+            model.stop(false)
+            rig.run(0.2)
+            compare(model.phase, SessionPhase.idle)
+            verify(item("startButton").visible && item("startButton").enabled, "Start shows again")
+
+            stage.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(model.phase, SessionPhase.countdown)
+        }
+
+        function test_blockerSendsToTheSetupOrCannotBePressed() {
+            rig.launchBare()
+            show()
+            const model = rig.model
+            showing(["idleRow", "blockerButton"])
+            const blocker = item("blockerButton")
+            compare(blocker.text, "Plug in your bike")
+            compare(blocker.symbol, "powerplug.fill")
+            verify(blocker.enabled)
+            keyClick(Qt.Key_Return)
+            compare(model.phase, SessionPhase.idle)
+            model.screen = 1
+            mouseClick(blocker)
+            compare(model.screen, 0)
+
+            stage.destroy()
+            wait(0)
+            rig.launchDemo()
+            show()
+            rig.model.lowerWatts = 200
+            rig.model.upperWatts = 150
+            const invalid = item("blockerButton")
+            verify(invalid.visible)
+            compare(invalid.text, "Fix your watt range")
+            compare(invalid.symbol, "figure.indoor.cycle")
+            verify(!invalid.enabled)
+        }
+
+        function test_startingAndStoppingShowTheSpinner() {
+            verify(rig.launchWithBridge(true), "a connected Bridge and a pedalling trainer")
+            show()
+            const model = rig.model
+            showing(["idleRow", "startButton"])
+            mouseClick(item("startButton"))
+            compare(model.phase, SessionPhase.starting)
+            showing(["spinner", "cancelButton", "sunButton"])
+            compare(item("calloutText").text, "Wiring up\u2026")
+
+            mouseClick(item("cancelButton"))
+            compare(model.phase, SessionPhase.stopping)
+            showing(["spinner"])
+            compare(item("calloutText").text, "Putting your lights back\u2026")
+            rig.releaseBridge()
+            tryVerify(() => { rig.run(0.005); return model.phase === SessionPhase.idle }, 20000)
+        }
+
+        function test_compactBelow720() {
+            show(719)
+            compare(item("wattsFigure").font.pixelSize, 60)
+            verify(item("bulbArea").height >= 70)
+            stage.height = 720
+            compare(item("wattsFigure").font.pixelSize, 72)
+            verify(item("bulbArea").height >= 120)
+            stage.height = 2400
+            compare(item("bulbArea").height, 320)
+        }
+
+        function test_meterAndReadoutFollowTheWatts() {
+            show()
+            const model = rig.model
+            model.fullWatts = 200
+            model.demoWatts = 200
+            rig.run(0.4)
+            compare(item("wattsFigure").text, "200")
+            // Free ride at 200 W of a 200 W full light: 34 of 44 segments.
+            compare(item("powerMeter").fullWatts, 200)
+            tryCompare(item("powerMeter"), "litSegments", 34, 2000)
+            compare(item("powerMeter").Accessible.description, "200 watts")
+            model.demoWatts = 0
+            rig.run(0.4)
+            tryCompare(item("powerMeter"), "litSegments", 0, 2000)
+        }
+
+        function test_nudgersStayInsideTheirRanges() {
+            show()
+            const model = rig.model
+            mouseClick(item("challengeTile"))
+            model.lowerWatts = 120
+            model.upperWatts = 180
+            compare(item("lowerNudger").upper, 175)
+            compare(item("upperNudger").lower, 125)
+            model.lowerWatts = 175
+            compare(item("upperNudger").lower, 180)
+            compare(findChild(item("demoPedal"), "demoSlider").to, 350)
+            model.upperWatts = 300
+            compare(findChild(item("demoPedal"), "demoSlider").to, 450)
+        }
+
+        function test_nothingIsSpokenWithoutAScreenReader() {
+            rig.screenReader = false
+            show()
+            mouseClick(item("startButton"))
+            rig.run(3.5)
+            compare(rig.model.phase, SessionPhase.running)
+            compare(rig.spoken(), [])
+        }
+    }
+}
