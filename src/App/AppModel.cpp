@@ -562,6 +562,7 @@ void AppModel::refreshDerived()
     Derived next;
     next.canChangeDemo = canChangeDemo();
     next.busyForUpdates = busyForUpdates();
+    next.rattleTesting = rattleTesting();
     next.freshPower = freshPower();
     next.bikeReady = bikeReady();
     for (std::size_t i = 0; i < allSetupItems.size(); ++i)
@@ -576,6 +577,8 @@ void AppModel::refreshDerived()
         emit canChangeDemoChanged();
     if (previous.busyForUpdates != next.busyForUpdates)
         emit busyForUpdatesChanged();
+    if (previous.rattleTesting != next.rattleTesting)
+        emit rattleTestingChanged();
     if (previous.freshPower != next.freshPower)
         emit freshPowerChanged();
     if (previous.bikeReady != next.bikeReady || previous.ready != next.ready)
@@ -731,7 +734,8 @@ void AppModel::tick()
     }
 
     // Time alone moves these; the rest of the derived rules follow the setters.
-    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates)
+    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates
+        || rattleTesting() != m_derived.rattleTesting)
         refreshDerived();
 }
 
@@ -1391,6 +1395,21 @@ void AppModel::setDemo(bool on)
         if (!allReady())
             openSetup(std::nullopt);
     }
+}
+
+bool AppModel::rattleTesting() const
+{
+    return m_clock.now() < m_rattleTestUntil;
+}
+
+void AppModel::cancelHueReconnect()
+{
+    m_hueReconnector->cancel();
+}
+
+void AppModel::cancelPairing()
+{
+    m_pairTask.cancel();
 }
 
 void AppModel::startRattleTest()

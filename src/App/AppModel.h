@@ -93,6 +93,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool hasPairing READ hasPairing NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingName READ pairingName NOTIFY pairingChanged)
     Q_PROPERTY(QDateTime pairingDeadline READ pairingDeadline NOTIFY pairingChanged)
+    // The uptime the attempt gives up at, on the controller's monotonic clock: a countdown reads it so
+    // that a step of the wall clock neither cuts the wait short nor makes the countdown jump.
+    Q_PROPERTY(double pairingUntil READ pairingUntil NOTIFY pairingChanged)
     Q_PROPERTY(QString hueMessage READ hueMessageText WRITE setHueMessageText NOTIFY hueMessageChanged)
     Q_PROPERTY(QString error READ errorText WRITE setErrorText NOTIFY errorChanged)
     Q_PROPERTY(bool hasRecovery READ hasRecovery NOTIFY recoveryChanged)
@@ -108,6 +111,8 @@ class AppModel : public QObject {
     // "GO!" is on show: running, and the uptime still below goUntil. The tick clears it.
     Q_PROPERTY(bool showsGo READ showsGo NOTIFY showsGoChanged)
     Q_PROPERTY(double rattleTestUntil READ rattleTestUntil WRITE setRattleTestUntil NOTIFY rattleTestUntilChanged)
+    // A rattle test runs (the uptime is below rattleTestUntil); told when a test begins and when it ends.
+    Q_PROPERTY(bool rattleTesting READ rattleTesting NOTIFY rattleTestingChanged)
 
     // Derived, computed on every read; they notify when a change of their inputs, or of time, changes them.
     Q_PROPERTY(bool hasArea READ hasArea NOTIFY inventoryChanged)
@@ -212,6 +217,7 @@ public:
     QList<HueResource> areaLights() const;
     bool canChangeDemo() const;
     bool busyForUpdates() const;
+    bool rattleTesting() const;
     bool freshPower() const;
     bool bikeReady() const;
     Q_INVOKABLE bool isReady(SetupItem item) const;
@@ -248,6 +254,10 @@ public:
     Q_INVOKABLE void chooseArea(const QString& areaID);
 
     Q_INVOKABLE void reconnectHue();
+    // Stops the automatic reconnect to the saved Bridge, if one runs.
+    Q_INVOKABLE void cancelHueReconnect();
+    // Ends the running pairing attempt, if any.
+    Q_INVOKABLE void cancelPairing();
 
     // --- the main loop and the callbacks; public so the timer, the links and tests reach them
     void tick();
@@ -293,6 +303,7 @@ public:
     bool hasPairing() const { return m_pairing.has_value(); }
     QString pairingName() const { return m_pairing ? m_pairing->name : QString(); }
     QDateTime pairingDeadline() const { return m_pairing ? m_pairing->deadline : QDateTime(); }
+    double pairingUntil() const { return m_pairing ? m_pairing->until : 0.0; }
     QString hueMessageText() const { return m_hueMessage.value_or(QString()); }
     // An empty text clears the message.
     void setHueMessageText(const QString& message);
@@ -342,6 +353,7 @@ signals:
     void goUntilChanged();
     void showsGoChanged();
     void rattleTestUntilChanged();
+    void rattleTestingChanged();
     // Forwarded: any change the trainer link or discovery announces.
     void trainerChanged();
     void discoveryChanged();
@@ -362,6 +374,7 @@ private:
     struct Derived {
         bool canChangeDemo = false;
         bool busyForUpdates = false;
+        bool rattleTesting = false;
         bool freshPower = false;
         bool bikeReady = false;
         std::array<bool, 3> ready{};

@@ -5,11 +5,13 @@
 //
 // QML reads an enumeration's values only by names that begin with a capital, and the controller's are
 // lower case; so QML compares the session phase with the mirror `Phase` (Phase.Paused), whose values
-// are the controller's own. The screens read the same values as `SessionPhase.running` and
-// `SetupItem.bike` through the singletons below.
+// are the controller's own. The screens read the same values as `SessionPhase.running`, and
+// the setup items as `SetupItem.Bridge`, through the types below.
 
 #include "App/AppModel.h"
+#include "App/Screen.h"
 #include "App/SessionPhase.h"
+#include "App/SetupItem.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -39,8 +41,8 @@ Q_ENUM_NS(Phase)
 
 } // namespace QmlPhase
 
-// The phases and setup items for QML, by value, as `SessionPhase.running` and `SetupItem.bike`: the
-// controller's enumerations live in namespaces, whose values this Qt does not hand to QML.
+// The phases for QML by value, as `SessionPhase.running`: the controller's enumerations live in
+// namespaces, whose values this Qt does not hand to QML.
 class SessionPhaseForQml : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(SessionPhase)
@@ -65,18 +67,29 @@ public:
     int stopping() const { return int(SessionPhase::stopping); }
 };
 
-class SetupItemForQml : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(SetupItem)
-    QML_SINGLETON
-    Q_PROPERTY(int bike READ bike CONSTANT)
-    Q_PROPERTY(int bridge READ bridge CONSTANT)
-    Q_PROPERTY(int lamps READ lamps CONSTANT)
+// The setup items, as QML names them (SetupItem.Bridge), with the controller's values.
+namespace QmlSetupItem {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(SetupItem)
 
-public:
-    using QObject::QObject;
-
-    int bike() const { return int(SetupItem::bike); }
-    int bridge() const { return int(SetupItem::bridge); }
-    int lamps() const { return int(SetupItem::lamps); }
+enum class Item {
+    Bike = int(SetupItem::bike),
+    Bridge = int(SetupItem::bridge),
+    Lamps = int(SetupItem::lamps),
 };
+Q_ENUM_NS(Item)
+
+} // namespace QmlSetupItem
+
+// The main window's screens, as QML names them (AppScreen.Stage); QtQuick's own Screen keeps its name.
+namespace QmlScreen {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AppScreen)
+
+enum class AppScreen {
+    Setup = int(Screen::setup),
+    Stage = int(Screen::stage),
+};
+Q_ENUM_NS(AppScreen)
+
+} // namespace QmlScreen

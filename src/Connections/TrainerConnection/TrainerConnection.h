@@ -105,12 +105,12 @@ public:
     // Waits, without a time limit, for the saved trainer and connects it when it advertises.
     void reconnectSaved();
     // A 20 s scan, or one asked for once Bluetooth is ready.
-    void scan();
+    Q_INVOKABLE void scan();
     void stopScan();
     // Connects a trainer found by scanning: 15 s for the connection, 15 s again for the set-up.
-    void connect(const QString& id);
+    Q_INVOKABLE void connect(const QString& id);
     // Stops road feel (at most 1.5 s), drops the link, shows `message`.
-    void disconnect(bool eraseSaved, const QString& message);
+    Q_INVOKABLE void disconnect(bool eraseSaved, const QString& message);
 
     // --- road feel
     // Called by the main loop every tick.

@@ -1,0 +1,95 @@
+// One socket of the setup screen: a disc with the item's symbol, its readiness badge and its title.
+import QtQuick
+import QtQuick.Templates as T
+import Glowmill
+
+T.Button {
+    id: root
+
+    property string symbol
+    property string title
+    property bool ready: false
+    property bool focused: false
+
+    readonly property var look: SetupRules.socket(root.ready, root.focused)
+
+    padding: 0
+    implicitWidth: Math.max(disc.width, caption.implicitWidth)
+    implicitHeight: disc.height + 10 + caption.implicitHeight
+    Accessible.name: root.title
+    Accessible.description: root.ready ? "Connected" : "Not connected"
+
+    contentItem: Item {
+        Item {
+            id: disc
+            objectName: "disc"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 104
+            height: 104
+
+            SoftShadow {
+                id: glow
+                anchors.fill: parent
+                anchors.margins: -glow.spread
+                radius: 16
+                cornerRadius: disc.width / 2
+                color: root.look.color
+                opacity: 0.5
+                visible: root.look.glow
+            }
+
+            Rectangle {
+                objectName: "rim"
+                anchors.fill: parent
+                radius: width / 2
+                color: Qt.rgba(root.look.color.r, root.look.color.g, root.look.color.b,
+                               root.look.color.a * root.look.fillOpacity)
+                border.width: root.look.rimWidth
+                border.color: root.look.color
+            }
+
+            SymbolImage {
+                objectName: "symbol"
+                anchors.centerIn: parent
+                name: root.symbol
+                size: 38
+                color: root.look.symbolColor
+            }
+
+            SymbolImage {
+                objectName: "badge"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.rightMargin: -4
+                anchors.topMargin: -4
+                name: "checkmark.circle.fill"
+                size: 28
+                color: Theme.green
+                visible: root.look.badge
+                // The check shows black through the circle.
+                Rectangle {
+                    z: -1
+                    anchors.centerIn: parent
+                    width: parent.size * 0.6
+                    height: width
+                    radius: width / 2
+                    color: "black"
+                }
+            }
+        }
+
+        Text {
+            id: caption
+            objectName: "caption"
+            anchors.top: disc.bottom
+            anchors.topMargin: 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.title.toUpperCase()
+            color: Qt.rgba(1, 1, 1, root.look.titleOpacity)
+            font.family: Theme.roundedFamily
+            font.pixelSize: 13
+            font.weight: Font.Black
+            font.letterSpacing: 1.5
+        }
+    }
+}

@@ -1,0 +1,122 @@
+#include "SetupRig.h"
+
+#include "App/Demo.h"
+#include "support/FakeTrainers.h"
+
+#include <QHostAddress>
+
+SetupRig::SetupRig(QObject* parent) : QObject(parent)
+{
+    launch();
+}
+
+SetupRig::~SetupRig() = default;
+
+void SetupRig::launch(int bridgeLamps, bool holdReconnect)
+{
+    m_model.reset();
+    m_central = nullptr;
+    m_preferences = std::make_unique<MemoryPreferences>();
+    m_holdReconnect = holdReconnect;
+    m_saved.reset();
+    if (bridgeLamps > 0) {
+        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe123456"),
+                                     QStringLiteral("glowmill-application-key"),
+                                     QStringLiteral("00112233445566778899aabbccddeeff")};
+        Result<std::unique_ptr<HueAPI>> client = HueAPI::create(m_clock, pairing.host, pairing);
+        if (client.ok())
+            m_saved = HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()),
+                                                 Demo::inventory(bridgeLamps)};
+    }
+
+    auto browser = std::make_unique<FakeBonjourBrowser>();
+    m_browser = browser.get();
+    AppServices::Hue hue;
+    hue.loadSaved = [this](std::optional<QString>, CancelToken cancel) -> QCoro::Task<HueReconnector::Outcome> {
+        if (m_holdReconnect) {
+            co_await m_clock.wait(1e9, cancel);
+            co_return HueReconnector::cancelledError();
+        }
+        co_return m_saved;
+    };
+    m_model = std::make_unique<AppModel>(AppServices{
+        .clock = m_clock,
+        .preferences = *m_preferences,
+        .makeCentral =
+            [this] {
+                auto made = std::make_unique<FakeBleCentral>(&m_clock);
+                m_central = made.get();
+                return made;
+            },
+        .browser = std::move(browser),
+        .hue = std::move(hue),
+        .sound = m_sound,
+        .activity = m_activity,
+        .sleep = m_sleep,
+        .motion = m_motion,
+        .dataLocation = m_data.path(),
+        .arguments = QStringList{QStringLiteral("glowmill")},
+        .demoLamps = std::nullopt,
+    });
+    emit modelChanged();
+}
+
+void SetupRig::run(double seconds)
+{
+    const double end = m_clock.now() + seconds;
+    for (;;) {
+        const std::optional<double> next = m_clock.nextDeadline();
+        if (!next || m_clock.now() + *next > end + 1e-9)
+            break;
+        m_clock.advance(*next);
+        if (m_central)
+            m_central->deliver();
+    }
+    if (m_clock.now() < end)
+        m_clock.advance(end - m_clock.now());
+    if (m_central)
+        m_central->deliver();
+}
+
+void SetupRig::bluetoothOn()
+{
+    if (!m_central)
+        return;
+    m_central->setState(BleCentralState::poweredOn);
+    m_central->deliver();
+}
+
+void SetupRig::advertise(const QString& address, const QString& name, int rssi, bool roadFeel)
+{
+    if (!m_central)
+        return;
+    m_central->addPeripheral(roadFeel ? FakeTrainers::tacx(address, name) : FakeTrainers::powerTrainer(address, name));
+    m_central->advertise(address, rssi);
+    m_central->deliver();
+}
+
+void SetupRig::pedal(int watts)
+{
+    if (!m_central || m_model->trainer().connectedName() == std::nullopt)
+        return;
+    // The connected trainer is the one the link names; the fake's peripherals share the measurement.
+    for (const TrainerDevice& device : m_model->trainer().devices())
+        m_central->notify(device.id, TrainerConnection::power, FakeTrainers::cyclingPowerPayload(qint16(watts)));
+    m_central->deliver();
+}
+
+void SetupRig::findBridge(const QString& name, const QString& host, const QString& bridgeID)
+{
+    if (!m_browser)
+        return;
+    const BonjourBrowser::ServiceID service = m_browser->announce();
+    if (service == 0)
+        return;
+    m_browser->answer(service, {name, {QHostAddress(host)}, QList<QByteArray>{"bridgeid=" + bridgeID.toUtf8()}});
+}
+
+void SetupRig::failDiscovery()
+{
+    if (m_browser)
+        m_browser->fail();
+}

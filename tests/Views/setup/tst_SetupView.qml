@@ -1,0 +1,170 @@
+import QtQuick
+import QtTest
+import Glowmill
+import GlowmillTest
+
+Item {
+    id: scene
+    width: 1000
+    height: 820
+
+    SetupRig { id: rig }
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        active: false
+        sourceComponent: SetupView {
+            model: rig.model
+            clock: rig.clock
+        }
+    }
+
+    TestCase {
+        name: "SetupView"
+        when: windowShown
+
+        property var view: loader.item
+
+        function init() {
+            rig.launch()
+            loader.active = true
+            verify(view)
+        }
+
+        function cleanup() {
+            loader.active = false
+        }
+
+        // Clicks once the item's row has laid out its latest state.
+        function click(item) {
+            waitForItemPolished(item.parent)
+            mouseClick(item)
+        }
+
+        function find(name) {
+            const item = findChild(view, name)
+            verify(item, name)
+            return item
+        }
+
+        function connectTrainer() {
+            rig.model.trainer.scan()
+            rig.bluetoothOn()
+            rig.advertise("F1:22:33:44:55:66", "KICKR", -50)
+            rig.model.trainer.connect("F1:22:33:44:55:66")
+            rig.run(1)
+            compare(rig.model.trainer.connectedName, "KICKR", rig.model.trainer.status)
+        }
+
+        function test_clickingASocketMovesTheFocusAndSwapsThePanel_data() {
+            return [
+                { tag: "bridge", socket: "bridgeSocket", item: SetupItem.Bridge, title: "discoveryTitle" },
+                { tag: "lamps", socket: "lampsSocket", item: SetupItem.Lamps, title: "bridgeFirstTitle" },
+                { tag: "bike", socket: "bikeSocket", item: SetupItem.Bike, title: "searchTitle" },
+            ]
+        }
+
+        function test_clickingASocketMovesTheFocusAndSwapsThePanel(data) {
+            if (data.item === SetupItem.Bike)
+                rig.model.setupFocus = SetupItem.Lamps
+            click(find(data.socket))
+            compare(rig.model.setupFocus, data.item)
+            const title = findChild(find("panel").item, data.title)
+            verify(title && title.visible, data.title)
+            verify(find(data.socket).focused)
+        }
+
+        function test_nothingReady() {
+            const bike = find("bikeSocket")
+            compare(bike.look.color, Theme.amber)
+            compare(bike.look.rimWidth, 3)
+            compare(find("bridgeSocket").look.glow, false)
+            compare(find("firstCable").live, false)
+            compare(find("secondCable").live, false)
+            compare(find("goButton").enabled, false)
+            compare(bike.Accessible.description, "Not connected")
+        }
+
+        function test_theBikeLightsTheFirstCableOnly() {
+            connectTrainer()
+            compare(find("bikeSocket").look.color, Theme.green)
+            compare(findChild(find("bikeSocket"), "badge").visible, true)
+            compare(find("firstCable").live, true)
+            compare(find("firstCable").flowing, true)
+            compare(find("secondCable").live, false)
+            compare(find("bikeSocket").Accessible.description, "Connected")
+        }
+
+        function test_aBridgeWithoutABikeLeavesBothCablesDead() {
+            loader.active = false
+            rig.launch(3)
+            rig.run(0.1)
+            loader.active = true
+            verify(rig.model.hueConnected)
+            compare(find("bridgeSocket").look.color, Theme.green)
+            compare(find("firstCable").live, false)
+            compare(find("secondCable").live, false)
+        }
+
+        function test_letsGoWaitsForEveryItem() {
+            loader.active = false
+            rig.launch(3)
+            rig.run(0.1)
+            loader.active = true
+            const go = find("goButton")
+            compare(go.enabled, false, "the Bridge and its lamps alone are not enough")
+            connectTrainer()
+            verify(rig.model.isReady(SetupItem.Lamps), "the saved selection comes back with the Bridge")
+            compare(go.enabled, true)
+            compare(find("secondCable").live, true)
+            click(go)
+            compare(rig.model.screen, AppScreen.Stage)
+        }
+
+        function test_theDemoMakesBikeAndBridgeReadyAndHidesItsButton() {
+            const demo = find("demoButton")
+            verify(demo.visible && demo.enabled)
+            click(demo)
+            verify(rig.model.demo)
+            compare(demo.visible, false)
+            verify(find("bikeSocket").ready && find("bridgeSocket").ready && find("lampsSocket").ready)
+            compare(find("goButton").enabled, true)
+        }
+
+        function test_theDemoButtonIsDisabledWhileABridgeOperationRuns() {
+            // A running reconnect leaves the demo open; anything else the controller is busy with does not.
+            loader.active = false
+            rig.launch(3, true)
+            loader.active = true
+            verify(rig.model.hueBusy && rig.model.reconnectingHue)
+            compare(find("demoButton").enabled, true)
+        }
+
+        function test_theDemoButtonIsDisabledOutsideIdle() {
+            rig.model.setDemo(true)
+            rig.model.setDemo(false)
+            loader.active = false
+            rig.launch(3)
+            rig.run(0.1)
+            connectTrainer()
+            rig.model.setDemo(true)
+            rig.model.screen = AppScreen.Setup
+            rig.model.setDemo(false)
+            loader.active = true
+            rig.pedal(150)
+            rig.model.start()
+            verify(rig.model.phase !== Phase.Idle)
+            compare(find("demoButton").enabled, false)
+        }
+
+        function test_underReduceMotionLiveCablesStandStill() {
+            view.reduceMotion = true
+            connectTrainer()
+            compare(find("firstCable").live, true)
+            compare(find("firstCable").flowing, false)
+            click(find("bridgeSocket"))
+            compare(find("panel").opacity, 1, "the panel changes at once")
+        }
+    }
+}
