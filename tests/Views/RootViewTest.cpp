@@ -223,6 +223,70 @@ TEST(RootViewTitleBar, DemoBadgeLeavesTheDemoAndSettingsOpensItsWindow)
     EXPECT_TRUE(static_cast<ShellRig&>(rig).shows("settings"));
 }
 
+// --- backdrop
+
+TEST(RootViewBackdrop, RestsDimOnSetupAndFollowsTheDisplayOnTheStage)
+{
+    RootViewRig rig;
+    rig.open({"--demo"});
+    QQuickItem* backdrop = rig.item("backdrop");
+    rig.model->setScreen(Screen::setup);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(backdrop->property("brightness").toDouble(), 0.12);
+
+    rig.model->setScreen(Screen::stage);
+    QCoreApplication::processEvents();
+    ASSERT_GT(rig.model->displayBrightness(), 0.12);
+    EXPECT_DOUBLE_EQ(backdrop->property("brightness").toDouble(), rig.model->displayBrightness());
+}
+
+struct FlashCase {
+    const char* name;
+    bool gentleEffects;
+    bool reduceMotion;
+    bool flash;
+};
+
+void PrintTo(const FlashCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BlowOutFlash : public ::testing::TestWithParam<FlashCase>, public RootViewRig {};
+
+TEST_P(BlowOutFlash, ShowsOnlyWithoutGentleEffectsOrReduceMotion)
+{
+    const FlashCase& c = GetParam();
+    motion.set(c.reduceMotion);
+    open({"--demo"});
+    GeneratorSettings settings = model->settings();
+    settings.mode = GeneratorMode::challenge;
+    settings.smoothing = 0;
+    settings.gentleEffects = c.gentleEffects;
+    model->setSettings(settings);
+    model->setScreen(Screen::stage);
+    model->setDemoWatts(150);
+    run(0.4);
+    model->start();
+    run(6);
+    model->setDemoWatts(400);
+    ASSERT_TRUE(runUntil([&] { return model->poofAt().has_value(); }, 60));
+    QCoreApplication::processEvents();
+
+    QQuickItem* backdrop = item("backdrop");
+    const bool flashes = backdrop->property("hasPoof").toBool() && !backdrop->property("reduceMotion").toBool();
+    EXPECT_EQ(flashes, c.flash);
+}
+
+const FlashCase flashCases[] = {
+    {"Plain", false, false, true},
+    {"GentleEffects", true, false, false},
+    {"ReduceMotion", false, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(RootView, BlowOutFlash, ::testing::ValuesIn(flashCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- screens
 
 QQuickItem* screenItem(const RootViewRig& rig, const char* slot)
