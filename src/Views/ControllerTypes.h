@@ -5,8 +5,8 @@
 //
 // QML reads an enumeration's values only by names that begin with a capital, and the controller's are
 // lower case; so QML compares the session phase with the mirror `Phase` (Phase.Paused), whose values
-// are the controller's own. The screens read the same values as `SessionPhase.running`, and
-// the setup items as `SetupItem.Bridge`, through the types below.
+// are the controller's own. The setup items and screens have mirrors the same way (SetupItem.Bridge,
+// AppScreen.Stage).
 
 #include "App/AppModel.h"
 #include "App/Screen.h"
@@ -40,32 +40,6 @@ enum class Phase {
 Q_ENUM_NS(Phase)
 
 } // namespace QmlPhase
-
-// The phases for QML by value, as `SessionPhase.running`: the controller's enumerations live in
-// namespaces, whose values this Qt does not hand to QML.
-class SessionPhaseForQml : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(SessionPhase)
-    QML_SINGLETON
-    Q_PROPERTY(int idle READ idle CONSTANT)
-    Q_PROPERTY(int starting READ starting CONSTANT)
-    Q_PROPERTY(int countdown READ countdown CONSTANT)
-    Q_PROPERTY(int running READ running CONSTANT)
-    Q_PROPERTY(int paused READ paused CONSTANT)
-    Q_PROPERTY(int result READ result CONSTANT)
-    Q_PROPERTY(int stopping READ stopping CONSTANT)
-
-public:
-    using QObject::QObject;
-
-    int idle() const { return int(SessionPhase::idle); }
-    int starting() const { return int(SessionPhase::starting); }
-    int countdown() const { return int(SessionPhase::countdown); }
-    int running() const { return int(SessionPhase::running); }
-    int paused() const { return int(SessionPhase::paused); }
-    int result() const { return int(SessionPhase::result); }
-    int stopping() const { return int(SessionPhase::stopping); }
-};
 
 // The setup items, as QML names them (SetupItem.Bridge), with the controller's values.
 namespace QmlSetupItem {

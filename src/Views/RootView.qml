@@ -21,7 +21,7 @@ Item {
     signal settingsRequested()
 
     readonly property bool onStage: root.model.screen === AppScreen.Stage
-    readonly property bool idle: root.model.phase === SessionPhase.idle
+    readonly property bool idle: root.model.phase === Phase.Idle
     readonly property bool bridgeReady: root.model.demo || root.model.hueConnected
     readonly property bool lampsReady: root.bridgeReady && root.model.hasArea && root.model.selectedLights.length > 0
     readonly property bool showsRecovery: root.model.hasRecovery && root.idle && !root.model.demo

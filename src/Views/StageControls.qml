@@ -14,7 +14,7 @@ Item {
     readonly property bool challenge: root.model.mode === "challenge"
     readonly property bool blown: root.model.condition === "blown"
     // The Start button shows: idle with nothing blocking the start.
-    readonly property bool startShows: root.phase === SessionPhase.idle && !root.model.hasBlocker
+    readonly property bool startShows: root.phase === Phase.Idle && !root.model.hasBlocker
 
     implicitHeight: rows.implicitHeight
     implicitWidth: rows.implicitWidth
@@ -70,7 +70,7 @@ Item {
         Column {
             id: idleRow
             objectName: "idleRow"
-            visible: root.phase === SessionPhase.idle
+            visible: root.phase === Phase.Idle
             width: parent.width
             spacing: root.compact ? 14 : 22
 
@@ -176,7 +176,7 @@ Item {
                 enabled: root.model.blockerItem !== "" || root.model.canRecoverLights
                 onClicked: {
                     if (root.model.blockerItem !== "")
-                        root.model.openSetup(SetupItem[root.model.blockerItem])
+                        root.model.openSetup(({ bike: SetupItem.Bike, bridge: SetupItem.Bridge, lamps: SetupItem.Lamps })[root.model.blockerItem])
                     else if (root.model.hasRecovery)
                         root.model.recoverLights()
                 }
@@ -203,7 +203,7 @@ Item {
         Row {
             id: startingRow
             objectName: "startingRow"
-            visible: root.phase === SessionPhase.starting
+            visible: root.phase === Phase.Starting
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
 
@@ -227,7 +227,7 @@ Item {
         Row {
             id: playingRow
             objectName: "playingRow"
-            visible: root.phase === SessionPhase.countdown || root.phase === SessionPhase.running
+            visible: root.phase === Phase.Countdown || root.phase === Phase.Running
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 18
 
@@ -250,7 +250,7 @@ Item {
         Row {
             id: pausedRow
             objectName: "pausedRow"
-            visible: root.phase === SessionPhase.paused
+            visible: root.phase === Phase.Paused
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 18
 
@@ -274,7 +274,7 @@ Item {
         Column {
             id: resultRow
             objectName: "resultRow"
-            visible: root.phase === SessionPhase.result
+            visible: root.phase === Phase.Result
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 22
 
@@ -331,7 +331,7 @@ Item {
         Row {
             id: stoppingRow
             objectName: "stoppingRow"
-            visible: root.phase === SessionPhase.stopping
+            visible: root.phase === Phase.Stopping
             anchors.horizontalCenter: parent.horizontalCenter
 
             Spinner {}

@@ -26,8 +26,8 @@ FocusScope {
                                                                  root.model.brightness)
     readonly property color calloutColor: StageRules.calloutColor(root.phase, root.model.condition, root.model.mode,
                                                                   root.model.brightness)
-    readonly property bool blownResult: root.phase === SessionPhase.result && root.model.condition === "blown"
-    readonly property bool danger: root.phase === SessionPhase.running
+    readonly property bool blownResult: root.phase === Phase.Result && root.model.condition === "blown"
+    readonly property bool danger: root.phase === Phase.Running
                                    && (root.model.condition === "overload" || root.model.condition === "blowing")
     readonly property int zonePercent: StageRules.zone(root.model.inRange, root.model.elapsed)
 
@@ -116,8 +116,8 @@ FocusScope {
                 Item {
                     id: hud
                     objectName: "hud"
-                    visible: root.phase === SessionPhase.countdown || root.phase === SessionPhase.running
-                             || root.phase === SessionPhase.paused || root.phase === SessionPhase.result
+                    visible: root.phase === Phase.Countdown || root.phase === Phase.Running
+                             || root.phase === Phase.Paused || root.phase === Phase.Result
                     anchors.fill: parent
                     anchors.leftMargin: 36
                     anchors.rightMargin: 36
@@ -147,7 +147,7 @@ FocusScope {
                 Text {
                     id: badge
                     objectName: "countdownBadge"
-                    readonly property bool counting: root.phase === SessionPhase.countdown
+                    readonly property bool counting: root.phase === Phase.Countdown
                     visible: counting || root.model.showsGo
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 150 * root.bulbScale
@@ -228,7 +228,7 @@ FocusScope {
                         Text {
                             objectName: "statusNote"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            visible: root.phase === SessionPhase.paused && root.model.statusNote !== ""
+                            visible: root.phase === Phase.Paused && root.model.statusNote !== ""
                             text: root.model.statusNote
                             color: Qt.rgba(1, 1, 1, 0.65)
                             font.family: Theme.roundedFamily
@@ -317,7 +317,7 @@ FocusScope {
                 }
 
                 Item {
-                    readonly property bool shows: root.model.demo && root.phase !== SessionPhase.stopping
+                    readonly property bool shows: root.model.demo && root.phase !== Phase.Stopping
                     visible: shows
                     width: parent.width
                     height: shows ? pedal.implicitHeight + (root.compact ? 10 : 16) : 0

@@ -88,13 +88,13 @@ Item {
         function test_wholeFreeRideSession() {
             show()
             const model = rig.model
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
             showing(["idleRow", "startButton", "demoPedal"])
             compare(item("calloutText").text, "Free ride")
             verify(item("startButton").enabled)
 
             mouseClick(item("startButton"))
-            compare(model.phase, SessionPhase.countdown)
+            compare(model.phase, Phase.Countdown)
             showing(["pauseButton", "stopButton", "sunButton", "hud", "countdownBadge", "demoPedal"])
             compare(item("countdownBadge").text, "3")
             compare(item("calloutText").text, "Get ready")
@@ -103,7 +103,7 @@ Item {
             compare(rig.spoken(), ["2"])
 
             rig.run(2.05)
-            compare(model.phase, SessionPhase.running)
+            compare(model.phase, Phase.Running)
             compare(item("countdownBadge").text, "GO!")
             verify(item("countdownBadge").visible)
             compare(rig.spoken(), ["2", "1", "Go! You are the generator."])
@@ -114,19 +114,19 @@ Item {
             compare(item("hudRight").value, StageRules.percentOf(model.brightness) + "%")
 
             mouseClick(item("pauseButton"))
-            compare(model.phase, SessionPhase.paused)
+            compare(model.phase, Phase.Paused)
             showing(["resumeButton", "stopButton", "sunButton", "hud", "demoPedal"])
             compare(rig.spoken()[rig.spoken().length - 1], "Paused. ")
 
             mouseClick(item("resumeButton"))
-            compare(model.phase, SessionPhase.countdown)
+            compare(model.phase, Phase.Countdown)
             rig.run(3.1)
-            compare(model.phase, SessionPhase.running)
+            compare(model.phase, Phase.Running)
 
             rig.clearSpoken()
             const stop = findChild(item("playingRow"), "stopButton")
             mouseClick(stop)
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
             compare(rig.spoken(), ["Putting your lights back."])
             showing(["idleRow", "startButton", "demoPedal"])
         }
@@ -151,7 +151,7 @@ Item {
             compare(item("calloutText").text, "In the zone")
             verify(root_zone() > 0)
             model.demoWatts = 230
-            runUntil(() => model.phase === SessionPhase.result, 60)
+            runUntil(() => model.phase === Phase.Result, 60)
             compare(model.condition, "blown")
             showing(["againButton", "stopButton", "sunButton", "resultFigures", "hud", "demoPedal"])
             compare(item("calloutText").text, "Poof!")
@@ -167,11 +167,11 @@ Item {
             compare(item("zoneFigure").value, StageRules.zone(model.inRange, model.elapsed) + "%")
 
             mouseClick(item("againButton"))
-            compare(model.phase, SessionPhase.countdown)
+            compare(model.phase, Phase.Countdown)
             verify(!item("bulb").blown)
             const sun = findChild(item("playingRow"), "sunButton")
             mouseClick(sun)
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
         }
 
         function test_returnStartsOnlyFromTheStartButtonAndNotPastAFocusedControl() {
@@ -181,26 +181,26 @@ Item {
             taker.forceActiveFocus()
             keyClick(Qt.Key_Return)
             compare(taker.taken, 1)
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
 
             // Ctrl+Return is the Start command whoever has the focus.
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            compare(model.phase, SessionPhase.countdown)
+            compare(model.phase, Phase.Countdown)
             rig.run(3.1)
-            compare(model.phase, SessionPhase.running)
+            compare(model.phase, Phase.Running)
             taker.focus = false
             stage.forceActiveFocus()
             keyClick(Qt.Key_Return)
             compare(taker.taken, 1)
-            compare(model.phase, SessionPhase.running)
+            compare(model.phase, Phase.Running)
             model.stop(false)
             rig.run(0.2)
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
             verify(item("startButton").visible && item("startButton").enabled, "Start shows again")
 
             stage.forceActiveFocus()
             keyClick(Qt.Key_Return)
-            compare(model.phase, SessionPhase.countdown)
+            compare(model.phase, Phase.Countdown)
         }
 
         function test_blockerSendsToTheSetupOrCannotBePressed() {
@@ -213,7 +213,7 @@ Item {
             compare(blocker.symbol, "powerplug.fill")
             verify(blocker.enabled)
             keyClick(Qt.Key_Return)
-            compare(model.phase, SessionPhase.idle)
+            compare(model.phase, Phase.Idle)
             model.screen = 1
             mouseClick(blocker)
             compare(model.screen, 0)
@@ -237,16 +237,16 @@ Item {
             const model = rig.model
             showing(["idleRow", "startButton"])
             mouseClick(item("startButton"))
-            compare(model.phase, SessionPhase.starting)
+            compare(model.phase, Phase.Starting)
             showing(["spinner", "cancelButton", "sunButton"])
             compare(item("calloutText").text, "Wiring up\u2026")
 
             mouseClick(item("cancelButton"))
-            compare(model.phase, SessionPhase.stopping)
+            compare(model.phase, Phase.Stopping)
             showing(["spinner"])
             compare(item("calloutText").text, "Putting your lights back\u2026")
             rig.releaseBridge()
-            tryVerify(() => { rig.run(0.005); return model.phase === SessionPhase.idle }, 20000)
+            tryVerify(() => { rig.run(0.005); return model.phase === Phase.Idle }, 20000)
         }
 
         function test_compactBelow720() {
@@ -296,7 +296,7 @@ Item {
             show()
             mouseClick(item("startButton"))
             rig.run(3.5)
-            compare(rig.model.phase, SessionPhase.running)
+            compare(rig.model.phase, Phase.Running)
             compare(rig.spoken(), [])
         }
     }
