@@ -146,6 +146,7 @@ Column {
         detail: root.trainer.status
     }
     BusyIndicator {
+        palette.dark: "white"
         visible: root.shown === SetupRules.BikeState.Connecting
         running: visible
         anchors.horizontalCenter: parent.horizontalCenter

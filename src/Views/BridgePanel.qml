@@ -56,6 +56,7 @@ Column {
         detail: "Looking for your saved Bridge."
     }
     BusyIndicator {
+        palette.dark: "white"
         visible: root.shown === SetupRules.BridgeState.Reconnecting
         running: visible
         anchors.horizontalCenter: parent.horizontalCenter

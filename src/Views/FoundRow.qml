@@ -73,6 +73,7 @@ T.Button {
 
             BusyIndicator {
                 objectName: "rowSpinner"
+                palette.dark: "white"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.busy
                 running: root.busy

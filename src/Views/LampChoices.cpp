@@ -65,8 +65,7 @@ void LampChoices::read()
                                        {QStringLiteral("members"), inventory.entertainmentServices(room).size()}});
         }
         for (const HueResource& lamp : m_model->areaLights()) {
-            const QString archetype =
-                lamp.metadata && lamp.metadata->archetype ? *lamp.metadata->archetype : QString();
+            const QString archetype = lamp.metadata && lamp.metadata->archetype ? *lamp.metadata->archetype : QString();
             m_lamps.append(QVariantMap{{QStringLiteral("id"), lamp.id},
                                        {QStringLiteral("name"), lamp.name()},
                                        {QStringLiteral("symbol"), SetupRules::archetypeSymbol(archetype)}});

@@ -12,7 +12,6 @@
 
 #include <functional>
 
-
 // What the lamps panel lists, read from the controller's inventory as QML can take it: the
 // Entertainment areas, the rooms a new area can be made from, and the lamps of the chosen area.
 // Nothing is kept but the lists as last read; every change of the inventory or the choice reads

@@ -24,8 +24,12 @@ Column {
         id: choices
         model: root.model
 
+        // A change of the number of areas closes the picker, but not the first count, read as the
+        // panel is made.
         property int areaCount: areas.length
-        onAreaCountChanged: root.creating = false
+        property bool counted: false
+        onAreaCountChanged: if (counted) root.creating = false
+        Component.onCompleted: counted = true
         // A room that is no longer offered is no choice: "Use this room" must not stay enabled for it.
         onChanged: root.roomChoice = choices.keptRoom(root.roomChoice)
     }
@@ -107,6 +111,7 @@ Column {
 
             BusyIndicator {
                 objectName: "useRoomSpinner"
+                palette.dark: "white"
                 anchors.right: parent.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

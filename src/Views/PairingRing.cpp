@@ -6,8 +6,8 @@
 
 #include <QFont>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QPen>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +62,8 @@ void PairingRing::setClock(ViewClock* clock)
 
 void PairingRing::refresh()
 {
+    if (!m_frames.isActive())
+        restartFrames(window());
     update();
     const int seconds = SetupRules::ringSeconds(secondsLeft(m_until, now()));
     if (seconds == m_shownSeconds)

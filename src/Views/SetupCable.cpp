@@ -4,9 +4,9 @@
 #include "Views/Theme.h"
 
 #include <QPainter>
-#include <QQuickWindow>
 #include <QPainterPath>
 #include <QPen>
+#include <QQuickWindow>
 
 #include <cmath>
 

@@ -26,7 +26,7 @@ public:
 
     // How one socket is drawn; ready wins over focused for the colour.
     struct SocketStyle {
-        QColor color;       // rim, badge glow and, when ready or focused, the symbol
+        QColor color; // rim, badge glow and, when ready or focused, the symbol
         QColor symbolColor;
         double fillOpacity; // of the disc, in the socket colour
         double rimWidth;

@@ -117,9 +117,9 @@ TEST_F(SetupDrawingTest, RingCountsToItsUptimeAndSlowsUnderReduceMotion)
     EXPECT_EQ(ring->shownSeconds(), 90);
     clock.advance(30);
     // The figure follows the ring's own frames.
-    QTRY_COMPARE_WITH_TIMEOUT(ring->shownSeconds(), 60, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ring->shownSeconds() == 60; }, 5000)) << ring->shownSeconds();
     clock.advance(120);
-    QTRY_COMPARE_WITH_TIMEOUT(ring->shownSeconds(), 0, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ring->shownSeconds() == 0; }, 5000)) << ring->shownSeconds();
 
     EXPECT_EQ(ring->frameInterval(), PairingRing::frameMilliseconds);
     ring->setReduceMotion(true);

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <string>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -50,22 +50,22 @@ TEST_P(SocketStyles, ReadyWinsTheColourAndFocusTheShape)
     EXPECT_DOUBLE_EQ(style.titleOpacity, c.title);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Setup, SocketStyles,
-    testing::Values(
-        // An idle socket is two slightly different greys: symbol 0.45, rim 0.35.
-        SocketCase{"idle", false, false, white(0.35), white(0.45), 0.07, 1.5, false, 0.55},
-        SocketCase{"focused", false, true, Theme::amber(), Theme::amber(), 0.16, 3, true, 1},
-        SocketCase{"ready", true, false, Theme::green(), Theme::green(), 0.07, 1.5, true, 0.55},
-        SocketCase{"ready and focused stays green", true, true, Theme::green(), Theme::green(), 0.16, 3, true, 1}),
-    [](const testing::TestParamInfo<SocketCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Setup, SocketStyles,
+                         testing::Values(
+                             // An idle socket is two slightly different greys: symbol 0.45, rim 0.35.
+                             SocketCase{"idle", false, false, white(0.35), white(0.45), 0.07, 1.5, false, 0.55},
+                             SocketCase{"focused", false, true, Theme::amber(), Theme::amber(), 0.16, 3, true, 1},
+                             SocketCase{"ready", true, false, Theme::green(), Theme::green(), 0.07, 1.5, true, 0.55},
+                             SocketCase{"ready and focused stays green", true, true, Theme::green(), Theme::green(),
+                                        0.16, 3, true, 1}),
+                         [](const testing::TestParamInfo<SocketCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
 
 TEST(SetupCables, CurrentFlowsOnlyUpToTheFirstSocketNotReady)
 {
@@ -217,7 +217,8 @@ TEST(SetupTexts, RingShowsTheSecondsLeftRoundedUpAndItsShareOfNinety)
 
 TEST(SetupTexts, DiscoveryLineShowsTheBridgeMessageElseDiscoverysOwn)
 {
-    const QString unavailable = QStringLiteral("Discovery unavailable. Start the Avahi service, or enter the Bridge address.");
+    const QString unavailable =
+        QStringLiteral("Discovery unavailable. Start the Avahi service, or enter the Bridge address.");
     EXPECT_EQ(SetupRules::discoveryLine(QString(), unavailable), unavailable);
     EXPECT_EQ(SetupRules::discoveryLine(QStringLiteral("No button press. Try again."), unavailable),
               "No button press. Try again.");

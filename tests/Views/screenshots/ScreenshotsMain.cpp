@@ -1,4 +1,5 @@
 #include "Platform/SystemClock.h"
+#include "SetupRig.h"
 #include "StageRig.h"
 #include "Views/ViewClock.h"
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     // The stage's scenes drive the real controller on virtual time.
     qmlRegisterType<StageRig>("GlowmillTest", 1, 0, "StageRig");
     QQmlEngine engine;
+    // The setup screen's scenes run the real controller on its test seams.
+    qmlRegisterType<SetupRig>("GlowmillTest", 1, 0, "SetupRig");
     bool ok = true;
     for (const QString& scene : arguments.mid(1))
         ok = render(engine, clock, scene, out) && ok;

@@ -34,8 +34,8 @@ public:
     ViewClock* viewClock() { return &m_viewClock; }
     int browseCount() const { return m_browser ? m_browser->browseCount() : 0; }
 
-    // A new controller with fresh preferences (nothing saved): with a saved, reachable Bridge holding the demo's inventory of `lamps` lamps
-    // (none when 0); `holdReconnect` keeps its automatic reconnect running until cancelled.
+    // A new controller with fresh preferences (nothing saved): with a saved, reachable Bridge holding the demo's
+    // inventory of `lamps` lamps (none when 0); `holdReconnect` keeps its automatic reconnect running until cancelled.
     Q_INVOKABLE void launch(int bridgeLamps = 0, bool holdReconnect = false);
     // Moves virtual time; the controller's timers fire and the central's events arrive on the way.
     Q_INVOKABLE void run(double seconds);
@@ -62,7 +62,7 @@ private:
     SleepNotifier m_sleep;
     FakeMotionPreference m_motion;
     QTemporaryDir m_data;
-    FakeBleCentral* m_central = nullptr; // owned by the trainer link
+    FakeBleCentral* m_central = nullptr;     // owned by the trainer link
     FakeBonjourBrowser* m_browser = nullptr; // owned by discovery
     std::optional<HueReconnector::Connection> m_saved;
     bool m_holdReconnect = false;
