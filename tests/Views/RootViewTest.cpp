@@ -235,6 +235,7 @@ TEST(RootViewBackdrop, RestsDimOnSetupAndFollowsTheDisplayOnTheStage)
     EXPECT_DOUBLE_EQ(backdrop->property("brightness").toDouble(), 0.12);
 
     rig.model->setScreen(Screen::stage);
+    rig.run(1.0); // the demo pedal's watts reach the preview
     QCoreApplication::processEvents();
     ASSERT_GT(rig.model->displayBrightness(), 0.12);
     EXPECT_DOUBLE_EQ(backdrop->property("brightness").toDouble(), rig.model->displayBrightness());
