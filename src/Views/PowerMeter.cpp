@@ -94,9 +94,14 @@ void PowerMeter::setWatts(double watts)
         return;
     const int before = litSegments();
     m_watts = watts;
-    changed(before);
+    // The picture depends on the watts only through the segments they light: most changes leave it.
+    if (litSegments() != before) {
+        update();
+        emit litChanged();
+    }
     emit wattsChanged();
 }
+
 
 void PowerMeter::setModeText(const QString& mode)
 {

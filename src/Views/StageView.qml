@@ -96,9 +96,11 @@ FocusScope {
                 BulbView {
                     id: bulb
                     objectName: "bulb"
-                    width: parent.width
-                    // Taller than the area, so that the halo spreads over what lies below.
-                    height: parent.height + 3.2 * radius
+                    // As wide and tall as the halo around the ball, and no more: the bulb is redrawn at
+                    // every change of the light. The halo spreads over what lies below the area.
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width, 6.4 * radius)
+                    height: cord + 29 + 4.75 * radius
                     brightness: root.model.displayBrightness
                     blown: root.blownResult
                     hasPoof: !root.still && root.model.hasPoof
