@@ -5,6 +5,7 @@
 #include "GeneratorCore/Generator/GeneratorCondition.h"
 #include "GeneratorCore/Hue/LightSnapshot.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -467,6 +468,21 @@ bool AppModel::canChangeDemo() const
     return m_phase == SessionPhase::idle && !m_quitting && (!m_hueBusy || m_reconnectingHue);
 }
 
+bool AppModel::lampsRestored() const
+{
+    if (m_recovery)
+        return false;
+    // Without a place for the record none can have been left there.
+    const Result<QString> path = SessionStore::recoveryURL(m_dataLocation);
+    return !path || !QFileInfo::exists(*path);
+}
+
+bool AppModel::canRecoverLights() const
+{
+    // A restore talks to the Bridge, so it needs one connected and free.
+    return m_recovery && m_phase == SessionPhase::idle && !m_demo && !m_quitting && m_hueConnected && !m_hueBusy;
+}
+
 bool AppModel::busyForUpdates() const
 {
     return m_phase != SessionPhase::idle || m_hueBusy || m_recovery.has_value() || m_clock.now() < m_rattleTestUntil ||
@@ -557,6 +573,7 @@ void AppModel::refreshDerived()
 {
     Derived next;
     next.canChangeDemo = canChangeDemo();
+    next.canRecoverLights = canRecoverLights();
     next.busyForUpdates = busyForUpdates();
     next.rattleTesting = rattleTesting();
     next.freshPower = freshPower();
@@ -571,6 +588,8 @@ void AppModel::refreshDerived()
     const Derived previous = std::exchange(m_derived, next);
     if (previous.canChangeDemo != next.canChangeDemo)
         emit canChangeDemoChanged();
+    if (previous.canRecoverLights != next.canRecoverLights)
+        emit canRecoverLightsChanged();
     if (previous.busyForUpdates != next.busyForUpdates)
         emit busyForUpdatesChanged();
     if (previous.rattleTesting != next.rattleTesting)

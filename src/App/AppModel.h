@@ -114,6 +114,7 @@ class AppModel : public QObject {
     // Derived, computed on every read; they notify when a change of their inputs, or of time, changes them.
     Q_PROPERTY(bool hasArea READ hasArea NOTIFY inventoryChanged)
     Q_PROPERTY(bool canChangeDemo READ canChangeDemo NOTIFY canChangeDemoChanged)
+    Q_PROPERTY(bool canRecoverLights READ canRecoverLights NOTIFY canRecoverLightsChanged)
     Q_PROPERTY(bool busyForUpdates READ busyForUpdates NOTIFY busyForUpdatesChanged)
     Q_PROPERTY(bool freshPower READ freshPower NOTIFY freshPowerChanged)
     Q_PROPERTY(bool bikeReady READ bikeReady NOTIFY readinessChanged)
@@ -203,6 +204,11 @@ public:
     HueReconnector& hueReconnector() { return *m_hueReconnector; }
     HueStreamer& streamer() { return *m_streamer; }
     bool quitting() const { return m_quitting; }
+    // The seams it was built with, for the views that share its time base and motion setting.
+    const Clock& clock() const { return m_clock; }
+    const MotionPreference& motion() const { return m_motion; }
+    // No light-recovery record is pending, in memory or at its place on disk.
+    bool lampsRestored() const;
     double goUntil() const { return m_goUntil; }
     bool showsGo() const { return m_showsGo; }
     double rattleTestUntil() const { return m_rattleTestUntil; }
@@ -213,6 +219,8 @@ public:
     std::optional<HueResource> area() const;
     QList<HueResource> areaLights() const;
     bool canChangeDemo() const;
+    // Whether "Put them back" can run now: every button that restores the pending record asks this.
+    bool canRecoverLights() const;
     bool busyForUpdates() const;
     bool rattleTesting() const;
     bool freshPower() const;
@@ -352,6 +360,7 @@ signals:
     // Derived: inventory, area and areaLights.
     void inventoryChanged();
     void canChangeDemoChanged();
+    void canRecoverLightsChanged();
     void busyForUpdatesChanged();
     void freshPowerChanged();
     // bikeReady, isReady and allReady.
@@ -365,6 +374,7 @@ private:
     // The derived values as last announced, so that a change is announced once.
     struct Derived {
         bool canChangeDemo = false;
+        bool canRecoverLights = false;
         bool busyForUpdates = false;
         bool rattleTesting = false;
         bool freshPower = false;

@@ -1,17 +1,25 @@
 #include "App/AppModel.h"
 #include "App/AppServices.h"
+#include "App/AppUpdates.h"
+#include "App/FeedUpdaterController.h"
+#include "App/InformationDictionary.h"
+#include "App/UpdateInstallLocation.h"
 #include "App/SoundFX/QtSoundOutput.h"
 #include "App/SoundFX/SoundFX.h"
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Connections/TrainerConnection/QtBleCentral.h"
-#include "Platform/MotionAllowed.h"
-#include "Platform/NoProcessActivity.h"
+#include "Platform/Announcer.h"
+#include "Platform/AtSpiScreenReader.h"
+#include "Platform/DesktopProcessActivity.h"
+#include "Platform/LogindSleepNotifier.h"
+#include "Platform/PortalMotionPreference.h"
+#include "Platform/QtSpeechEngine.h"
 #include "Platform/SettingsPreferences.h"
-#include "Platform/SleepNotifier.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TerminationSignals.h"
 #include "Views/GlowmillApp.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
@@ -58,11 +66,13 @@ int main(int argc, char** argv)
     SystemClock clock;
     const std::unique_ptr<SettingsPreferences> preferences = SettingsPreferences::standard();
     SoundFX sound(clock, std::make_unique<QtSoundOutput>());
-    // Stand-ins until the desktop's session services are wired in: no idle inhibit, no sleep notice,
-    // motion always allowed.
-    NoProcessActivity activity;
-    SleepNotifier sleep;
-    MotionAllowed motion;
+    // The desktop's session services; each does without, quietly, where its bus or service is missing.
+    DesktopProcessActivity activity(QDBusConnection::sessionBus(), QDBusConnection::systemBus());
+    LogindSleepNotifier sleep(QDBusConnection::systemBus());
+    PortalMotionPreference motion(QDBusConnection::sessionBus());
+    AtSpiScreenReader screenReader(QDBusConnection::sessionBus());
+    QtSpeechEngine speech;
+    Announcer announcer(screenReader, speech);
 
     AppModel model(AppServices{
         .clock = clock,
@@ -80,6 +90,20 @@ int main(int argc, char** argv)
     });
 
     GlowmillApp app(model, *preferences);
+    app.setAnnouncer(&announcer);
+    const QVariantMap information = InformationDictionary::compiledIn();
+    AppUpdates updates(clock,
+                       FeedUpdaterController::factory(FeedUpdater::Setup{
+                           .clock = clock,
+                           .preferences = *preferences,
+                           .relauncher = app.delegate(),
+                           .information = information,
+                           .currentBuild = InformationDictionary::build(),
+                           .location = UpdateInstallLocation::running(),
+                           .roots = std::nullopt,
+                       }),
+                       information);
+    app.setUpdates(&updates);
     QObject::connect(&app, &GlowmillApp::terminate, &application, [] { QCoreApplication::exit(0); });
 
     QQmlApplicationEngine engine;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/UpdateRelauncher.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -8,8 +10,10 @@ class AppModel;
 
 // The program's one quit gate. Every way of ending the program (the last window closing, the main
 // window closing, Quit, SIGINT, SIGTERM) asks here; the first request that finds the controller waits
-// for the controller to put the lamps back, and only then is the program told to end. Main thread only.
-class AppDelegate : public QObject {
+// for the controller to put the lamps back, and only then is the program told to end. An update's
+// hand-over goes through the same gate, its install running between the controller's end and the
+// program's. Main thread only.
+class AppDelegate : public QObject, public UpdateRelauncher {
     Q_OBJECT
 
 public:
@@ -27,12 +31,17 @@ public:
     // changes nothing.
     void requestQuit();
 
+    // A quit that runs `install` once the controller has finished, telling it whether the lamps came
+    // back. While another quit runs it changes nothing: that quit ends the program without the update.
+    void quitForUpdate(Install install) override;
+    bool launchDetached(const QString& program, const QStringList& arguments) override;
+
 signals:
     // The program may end now. Emitted once.
     void terminate();
 
 private:
-    QCoro::Task<> finishQuit(QPointer<AppModel> model);
+    QCoro::Task<> finishQuit(QPointer<AppModel> model, Install install);
     void allowTermination();
 
     QPointer<AppModel> m_model;

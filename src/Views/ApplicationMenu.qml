@@ -19,8 +19,8 @@ Menu {
     CommandItem {
         objectName: "checkForUpdatesItem"
         text: "Check for Updates\u2026"
-        // Enabled by the update wrapper's state once the program has one.
-        enabled: false
+        enabled: root.app.canCheckForUpdates
+        onTriggered: root.app.checkForUpdates()
     }
     MenuSeparator {}
     CommandItem {

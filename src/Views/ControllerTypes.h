@@ -5,7 +5,8 @@
 //
 // QML reads an enumeration's values only by names that begin with a capital, and the controller's are
 // lower case; so QML compares the session phase with the mirror `Phase` (Phase.Paused), whose values
-// are the controller's own.
+// are the controller's own. The setup items and screens have mirrors the same way (SetupItem.Bridge,
+// AppScreen.Stage).
 
 #include "App/AppModel.h"
 #include "App/Screen.h"
@@ -14,6 +15,7 @@
 
 #include <QObject>
 #include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
 
 struct AppModelForeign {
     Q_GADGET

@@ -1,6 +1,8 @@
 #include "Views/GlowmillApp.h"
 
 #include "App/AppModel.h"
+#include "App/AppUpdates.h"
+#include "Platform/MotionPreference.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -12,13 +14,40 @@ QUrl GlowmillApp::mainFile()
 }
 
 GlowmillApp::GlowmillApp(AppModel& model, Preferences& preferences, QObject* parent)
-    : QObject(parent), m_model(model), m_quickStart(preferences)
+    : QObject(parent), m_model(model), m_clock(model.clock()), m_quickStart(preferences)
 {
+    connect(&model.motion(), &MotionPreference::reduceMotionChanged, this, &GlowmillApp::reduceMotionChanged);
     connect(&m_delegate, &AppDelegate::terminate, this, &GlowmillApp::terminate);
     connect(&m_signals, &TerminationSignals::received, &m_delegate, &AppDelegate::requestQuit);
     // Closing the last window goes through the gate like every other request, never straight out.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, &m_delegate, &AppDelegate::requestQuit);
+}
+
+bool GlowmillApp::reduceMotion() const
+{
+    return m_model.motion().reduceMotion();
+}
+
+void GlowmillApp::setUpdates(AppUpdates* updates)
+{
+    if (m_updates || !updates)
+        return;
+    m_updates = updates;
+    connect(updates, &AppUpdates::canCheckChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
+    connect(updates, &AppUpdates::controllerChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
+    emit canCheckForUpdatesChanged();
+}
+
+bool GlowmillApp::canCheckForUpdates() const
+{
+    return m_updates && m_updates->controller() && m_updates->canCheck();
+}
+
+void GlowmillApp::checkForUpdates()
+{
+    if (canCheckForUpdates())
+        m_updates->controller()->checkForUpdates();
 }
 
 bool GlowmillApp::load(QQmlApplicationEngine& engine)
@@ -77,6 +106,8 @@ void GlowmillApp::mainContentShown(QQuickWindow* main)
     if (!m_main)
         m_main = main;
     m_delegate.setModel(&m_model);
+    if (m_updates)
+        m_updates->attach(&m_model);
     if (m_quickStart.offeredThisLaunch())
         return;
     m_quickStart.setOfferedThisLaunch(true);

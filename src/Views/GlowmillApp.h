@@ -1,9 +1,11 @@
 #pragma once
 
+#include "App/AppUpdates.h"
 #include "Platform/TerminationSignals.h"
 #include "Views/AppDelegate.h"
 #include "Views/InformationModel.h"
 #include "Views/QuickStartPreferences.h"
+#include "Views/ViewClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +25,15 @@ class GlowmillApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The program makes the one GlowmillApp.")
+    // The controller's clock and the desktop's reduce-motion setting, for the screens.
+    Q_PROPERTY(ViewClock* clock READ clock CONSTANT)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // What speaks the stage's moments to screen-reader users (announce(text)), or none.
+    Q_PROPERTY(QObject* announcer READ announcer CONSTANT)
+    // The update wrapper the Settings window shows, or none (set before the windows load).
+    Q_PROPERTY(AppUpdates* updates READ updates CONSTANT)
+    // "Check for Updates…" can run now.
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 
 public:
     // The main window's file in the views' QML module.
@@ -36,6 +47,18 @@ public:
     InformationModel& information() { return m_information; }
     QuickStartPreferences& quickStart() { return m_quickStart; }
     AppDelegate& delegate() { return m_delegate; }
+    ViewClock* clock() { return &m_clock; }
+    bool reduceMotion() const;
+    QObject* announcer() const { return m_announcer; }
+    // Before load(); `announcer` must outlive this object.
+    void setAnnouncer(QObject* announcer) { m_announcer = announcer; }
+    // Before load(); `updates` must outlive this object. The main window's first showing attaches it
+    // to the controller.
+    void setUpdates(AppUpdates* updates);
+    AppUpdates* updates() const { return m_updates; }
+    bool canCheckForUpdates() const;
+    // A check the user asked for; nothing without an update wrapper that can check.
+    Q_INVOKABLE void checkForUpdates();
 
     // Builds the windows in `engine`, handing them the shared state; the main window shows at once.
     // False, with the engine's warnings, when the QML does not load.
@@ -60,9 +83,14 @@ public:
 signals:
     // The quit gate has let the program go: the program ends its event loop with 0.
     void terminate();
+    void reduceMotionChanged();
+    void canCheckForUpdatesChanged();
 
 private:
     AppModel& m_model;
+    ViewClock m_clock;
+    QObject* m_announcer = nullptr;
+    AppUpdates* m_updates = nullptr;
     // The update wrapper joins the shared state here once it exists; the main window's hook then
     // attaches it to the controller.
     InformationModel m_information;

@@ -35,9 +35,14 @@ ApplicationWindow {
         model: root.model
     }
 
-    Placeholder {
+    RootView {
+        objectName: "rootView"
         anchors.fill: parent
-        text: "The room and its screens go here."
+        model: root.model
+        clock: root.app.clock
+        announcer: root.app.announcer
+        reduceMotion: root.app.reduceMotion
+        onSettingsRequested: root.app.openWindow("settings")
     }
 
     onVisibleChanged: if (visible) app.mainContentShown(root)
@@ -58,5 +63,6 @@ ApplicationWindow {
         app: root.app
         model: root.model
         information: root.information
+        updates: root.app.updates
     }
 }

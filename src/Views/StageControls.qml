@@ -172,7 +172,8 @@ Item {
                       : root.model.hasRecovery ? "arrow.counterclockwise" : "figure.indoor.cycle"
                 color: "white"
                 size: 20
-                enabled: root.model.blockerItem !== "" || root.model.hasRecovery
+                // A restore follows the same rule as the banner's "Put them back".
+                enabled: root.model.blockerItem !== "" || root.model.canRecoverLights
                 onClicked: {
                     if (root.model.blockerItem !== "")
                         root.model.openSetup(({ bike: SetupItem.Bike, bridge: SetupItem.Bridge, lamps: SetupItem.Lamps })[root.model.blockerItem])

@@ -97,13 +97,14 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
     const QString artifacts = QStringLiteral(GLOWMILL_ARTIFACTS);
     ASSERT_TRUE(QDir().mkpath(artifacts));
     EXPECT_TRUE(screen.save(artifacts + QStringLiteral("/glowmill-demo.png")));
-    // The main window sits at the top left with no window manager: its dark room fills it.
+    // The main window sits at the top left with no window manager: its room fills it, at least as
+    // bright and as warm as the bare night (how much more depends on how far the demo's light rose).
     const QColor night = QColor::fromRgbF(0.055f, 0.047f, 0.043f);
     const QColor inside = screen.pixelColor(1000, 700);
-    EXPECT_LE(std::abs(inside.red() - night.red()) + std::abs(inside.green() - night.green()) +
-                  std::abs(inside.blue() - night.blue()),
-              6)
-        << inside.name().toStdString();
+    const QColor outside = screen.pixelColor(1200, 1000);
+    EXPECT_NE(inside, outside) << inside.name().toStdString();
+    EXPECT_GE(inside.red(), night.red() - 2) << inside.name().toStdString();
+    EXPECT_GT(inside.red(), inside.blue()) << inside.name().toStdString();
 
     QFile pid(pidFile);
     ASSERT_TRUE(pid.open(QIODevice::ReadOnly));

@@ -1,4 +1,6 @@
 #include "Platform/TerminationSignals.h"
+#include "App/Demo.h"
+#include "App/RecoveryRecord.h"
 #include "RealSessionShell.h"
 
 #include <QSignalSpy>
@@ -78,6 +80,71 @@ TEST_F(SlowQuit, LastWindowQuitAndSigtermTogetherWaitOnceForTheLampsThenEndOnce)
     raise(SIGTERM);
     app->quit();
     QTest::qWait(50);
+    EXPECT_EQ(terminated.size(), 1);
+}
+
+// --- an update's hand-over through the same gate
+
+struct InstallSeen {
+    int runs = 0;
+    bool lampsRestored = false;
+    qsizetype terminatedBefore = -1;
+};
+
+UpdateRelauncher::Install recordingInstall(InstallSeen& seen, const QSignalSpy& terminated)
+{
+    return [&seen, &terminated](bool lampsRestored) -> QCoro::Task<bool> {
+        ++seen.runs;
+        seen.lampsRestored = lampsRestored;
+        seen.terminatedBefore = terminated.size();
+        co_return true;
+    };
+}
+
+TEST(UpdateHandOver, InstallRunsAfterTheControllerFinishedThenTheProgramEnds)
+{
+    ShellRig rig;
+    rig.open({QStringLiteral("--demo")});
+    QSignalSpy terminated(rig.app.get(), &GlowmillApp::terminate);
+    InstallSeen seen;
+
+    rig.app->delegate().quitForUpdate(recordingInstall(seen, terminated));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminated.isEmpty(); }, 20000));
+    EXPECT_TRUE(rig.model->quitting()) << "the controller's quit path ran";
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_TRUE(seen.lampsRestored);
+    EXPECT_EQ(seen.terminatedBefore, 0) << "the install runs before the program may end";
+    EXPECT_EQ(terminated.size(), 1);
+}
+
+TEST(UpdateHandOver, APendingRecoveryRecordMeansTheLampsDidNotComeBack)
+{
+    ShellRig rig;
+    rig.writeRecovery(RecoveryRecord{"001788fffe123456", QString::fromLatin1(Demo::areaID), std::nullopt, {}}.toJson());
+    rig.open();
+    ASSERT_TRUE(rig.model->hasRecovery());
+    QSignalSpy terminated(rig.app.get(), &GlowmillApp::terminate);
+    InstallSeen seen;
+
+    rig.app->delegate().quitForUpdate(recordingInstall(seen, terminated));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminated.isEmpty(); }, 20000));
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_FALSE(seen.lampsRestored);
+    EXPECT_TRUE(QFile::exists(rig.recoveryPath()));
+}
+
+TEST(UpdateHandOver, DuringAnotherQuitTheInstallNeverRuns)
+{
+    ShellRig rig;
+    rig.open({QStringLiteral("--demo")});
+    QSignalSpy terminated(rig.app.get(), &GlowmillApp::terminate);
+    InstallSeen seen;
+
+    rig.app->quit();
+    rig.app->delegate().quitForUpdate(recordingInstall(seen, terminated));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !terminated.isEmpty(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(seen.runs, 0);
     EXPECT_EQ(terminated.size(), 1);
 }
 

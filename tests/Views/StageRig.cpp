@@ -1,5 +1,8 @@
 #include "StageRig.h"
 
+#include "App/Demo.h"
+#include "App/SessionStore.h"
+
 #include "support/FakeBleCentral.h"
 #include "support/FakeBonjourBrowser.h"
 #include "support/FakeHueBridge.h"
@@ -78,6 +81,12 @@ void StageRig::launchDemo()
     settings.smoothing = 0;
     m_model->setSettings(settings);
     run(0.2);
+}
+
+bool StageRig::leaveRecoveryRecord()
+{
+    const Result<QString> path = SessionStore::recoveryURL(m_data.path());
+    return path && SessionStore::save(RecoveryRecord{"001788fffe23bfc2", QString::fromLatin1(Demo::areaID), std::nullopt, {}}, *path);
 }
 
 void StageRig::launchBare()

@@ -66,6 +66,8 @@ public:
     // A controller with nothing set up: the blocker shows.
     Q_INVOKABLE void launchBare();
     Q_INVOKABLE void releaseBridge();
+    // Leaves a light-recovery record in the data folder, for the next launch to find.
+    Q_INVOKABLE bool leaveRecoveryRecord();
     // Moves virtual time, the controller's ticks on the way.
     Q_INVOKABLE void run(double seconds);
     Q_INVOKABLE void pedal(int watts);

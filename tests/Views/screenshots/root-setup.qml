@@ -1,0 +1,20 @@
+// The main window's content with nothing set up: the setup screen under the title bar, the room dim.
+import QtQuick
+import Glowmill
+import GlowmillTest
+
+Item {
+    width: 1100
+    height: 820
+
+    StageRig { id: rig }
+
+    RootView {
+        anchors.fill: parent
+        model: rig.model
+        clock: rig.clock
+        reduceMotion: true
+    }
+
+    Component.onCompleted: { rig.launchBare() }
+}
