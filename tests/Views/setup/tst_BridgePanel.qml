@@ -113,8 +113,6 @@ Item {
         }
 
         function test_pairingATypedAddressHandsItOverAsTyped() {
-            if (typeof rig.model.pair !== "function")
-                skip("the controller has no pairing yet")
             show()
             click(find("typeAddress"))
             find("address").forceActiveFocus()

@@ -114,8 +114,6 @@ Item {
         }
 
         function test_selectAllAndClearGoThroughTheControllersToggle() {
-            if (typeof rig.model.toggleLight !== "function")
-                skip("the controller has no lamp toggle yet")
             connectedBridge()
             click(find("clear"))
             compare(rig.model.selectedLights.length, 0)
