@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/SilentSound.h"
+#include "FloorComparison.h"
 #include "GeneratorCore/Generator/GeneratorEngine.h"
 #include "GeneratorCore/Hue/HueStreamPacket.h"
 #include "support/ManualClock.h"
@@ -43,23 +44,20 @@ public:
     bool reduceMotion() const override { return false; }
 };
 
-// One tick of a running demo session with ten lamps, as the 0.04 s timer calls it.
-void BM_DemoTick(benchmark::State& state)
-{
-    ensureApplication();
+// A running demo session with ten lamps, ticked as the 0.04 s timer ticks it.
+struct RunningDemo {
     ManualClock clock;
     MemoryPreferences preferences;
     SilentSound sound;
     NoActivity activity;
     SleepNotifier sleep;
     MotionAllowed motion;
-    AppServices::Hue hue;
-    AppModel model(AppServices{
+    AppModel model{AppServices{
         .clock = clock,
         .preferences = preferences,
         .makeCentral = [] { return std::unique_ptr<BleCentral>(); },
         .browser = std::make_unique<NoBrowser>(),
-        .hue = std::move(hue),
+        .hue = AppServices::Hue{},
         .sound = sound,
         .activity = activity,
         .sleep = sleep,
@@ -67,41 +65,38 @@ void BM_DemoTick(benchmark::State& state)
         .dataLocation = QString(),
         .arguments = {QStringLiteral("glowmill"), QStringLiteral("--demo")},
         .demoLamps = QStringLiteral("10"),
-    });
-    model.setDemoWatts(150);
-    model.start();
-    // The timer's own firings are held back: the loop calls the tick, on time, itself.
-    const auto tick = [&] {
-        clock.stall(AppModel::tickInterval);
-        model.tick();
-    };
-    while (model.phase() != SessionPhase::running)
-        tick();
-    if (model.areaLights().size() != 10) {
-        state.SkipWithError("the demo area does not have ten lamps");
-        return;
+    }};
+
+    // Starts the session and runs it to the running phase; false when it did not get there whole.
+    bool start()
+    {
+        model.setDemoWatts(150);
+        model.start();
+        for (int i = 0; i < 1000 && model.phase() != SessionPhase::running; ++i)
+            tick();
+        return model.phase() == SessionPhase::running && model.areaLights().size() == 10;
     }
 
-    for (auto _ : state)
-        tick();
-
-    if (model.phase() != SessionPhase::running)
-        state.SkipWithError("the session left the running phase");
-    state.counters["frames"] = double(model.frames());
-}
+    // The timer's own firings are held back: the caller ticks, on time, itself.
+    void tick()
+    {
+        clock.stall(AppModel::tickInterval);
+        model.tick();
+    }
+};
 
 // The floor: the work any tick of a running session must do, one engine step and one frame of ten
 // channels encoded.
-void BM_TickFloor(benchmark::State& state)
-{
+struct TickFloor {
     GeneratorEngine engine;
     GeneratorSettings settings;
     const QString areaID = QString::fromLatin1(Demo::areaID);
-    std::vector<HueStreamPacket::Channel> channels(10);
+    std::vector<HueStreamPacket::Channel> channels = std::vector<HueStreamPacket::Channel>(10);
     double t = 1000;
     std::uint8_t sequence = 0;
 
-    for (auto _ : state) {
+    void operator()()
+    {
         t += 0.04;
         engine.step(150, 0.04, settings, 0.5 + 0.3 * std::sin(13 * t) + 0.2 * std::sin(29 * t));
         for (std::uint8_t id = 0; id < 10; ++id)
@@ -109,9 +104,47 @@ void BM_TickFloor(benchmark::State& state)
         std::optional<QByteArray> frame = HueStreamPacket::encode(areaID, sequence++, channels);
         benchmark::DoNotOptimize(frame);
     }
+};
+
+void BM_DemoTick(benchmark::State& state)
+{
+    ensureApplication();
+    RunningDemo demo;
+    if (!demo.start()) {
+        state.SkipWithError("the demo session did not run with ten lamps");
+        return;
+    }
+    for (auto _ : state)
+        demo.tick();
+    if (demo.model.phase() != SessionPhase::running)
+        state.SkipWithError("the session left the running phase");
+    state.counters["frames"] = double(demo.model.frames());
+}
+
+void BM_TickFloor(benchmark::State& state)
+{
+    TickFloor floor;
+    for (auto _ : state)
+        floor();
+}
+
+// The tick beside its floor in one run, for the table scripts/bench ends with.
+void BM_DemoTickAgainstItsFloor(benchmark::State& state)
+{
+    ensureApplication();
+    RunningDemo demo;
+    if (!demo.start()) {
+        state.SkipWithError("the demo session did not run with ten lamps");
+        return;
+    }
+    TickFloor floor;
+    FloorComparison::compare(state, [&] { demo.tick(); }, floor, 2.0);
+    if (demo.model.phase() != SessionPhase::running)
+        state.SkipWithError("the session left the running phase");
 }
 
 BENCHMARK(BM_TickFloor);
 BENCHMARK(BM_DemoTick);
+BENCHMARK(BM_DemoTickAgainstItsFloor);
 
 } // namespace

@@ -88,11 +88,16 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
         },
         60000);
     ASSERT_TRUE(drawn && output.contains("frame rendered")) << output.toStdString();
-    // Let a few more frames land before looking.
-    QTest::qWait(1000);
-    output += xvfb.readAll();
-
-    const QImage screen = readFramebuffer(framebuffer + QStringLiteral("/Xvfb_screen0"));
+    // The first frames can come before the room is drawn, and a busy machine takes its time: look
+    // until the window shows something other than the bare screen around it.
+    QImage screen;
+    QTest::qWaitFor(
+        [&] {
+            output += xvfb.readAll();
+            screen = readFramebuffer(framebuffer + QStringLiteral("/Xvfb_screen0"));
+            return !screen.isNull() && screen.pixelColor(1000, 700) != screen.pixelColor(1200, 1000);
+        },
+        30000);
     ASSERT_FALSE(screen.isNull());
     const QString artifacts = QStringLiteral(GLOWMILL_ARTIFACTS);
     ASSERT_TRUE(QDir().mkpath(artifacts));

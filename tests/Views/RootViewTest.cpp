@@ -303,8 +303,8 @@ TEST(RootViewScreens, SwitchSlidesTheScreensAndEndsWithOneBuilt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenItem(rig, "stageScreen") == nullptr; }, 5000));
     ASSERT_NE(screenItem(rig, "setupScreen"), nullptr);
 
+    // Looked at before the event loop turns: on a busy machine one turn can outlast the whole slide.
     rig.model->setScreen(Screen::stage);
-    QCoreApplication::processEvents();
     ASSERT_NE(screenItem(rig, "stageScreen"), nullptr);
     EXPECT_NE(screenItem(rig, "setupScreen"), nullptr) << "the leaving screen slides out";
     EXPECT_TRUE(QTest::qWaitFor([&] { return screenItem(rig, "setupScreen") == nullptr; }, 5000));
