@@ -91,7 +91,7 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
     // The first frames can come before the room is drawn, and a busy machine takes its time: look
     // until the window shows something other than the bare screen around it.
     QImage screen;
-    QTest::qWaitFor(
+    const bool roomShown = QTest::qWaitFor(
         [&] {
             output += xvfb.readAll();
             screen = readFramebuffer(framebuffer + QStringLiteral("/Xvfb_screen0"));
@@ -99,6 +99,7 @@ TEST(Program, DemoShowsTheMainWindowAndEndsCleanlyOnSigterm)
         },
         30000);
     ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(roomShown) << "the window never drew more than the bare screen";
     const QString artifacts = QStringLiteral(GLOWMILL_ARTIFACTS);
     ASSERT_TRUE(QDir().mkpath(artifacts));
     EXPECT_TRUE(screen.save(artifacts + QStringLiteral("/glowmill-demo.png")));
