@@ -1,21 +1,95 @@
 #include "SetupRig.h"
 
 #include "App/Demo.h"
+#include "support/FakeHueBridge.h"
 #include "support/FakeTrainers.h"
+#include "support/TestCertificates.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QByteArray pairingError(int type, const QString& description)
+{
+    const QJsonObject error{{QStringLiteral("type"), type},
+                            {QStringLiteral("address"), QString()},
+                            {QStringLiteral("description"), description}};
+    return QJsonDocument(QJsonArray{QJsonObject{{QStringLiteral("error"), error}}}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
 
 SetupRig::SetupRig(QObject* parent) : QObject(parent)
 {
     launch();
 }
 
-SetupRig::~SetupRig() = default;
+SetupRig::~SetupRig()
+{
+    // Waits and requests that the controller's end cancelled resume from the event loop: let them now,
+    // while the clock lives, or a pairing still running at the end leaves its coroutine frames behind.
+    m_model.reset();
+    m_bridge.reset();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
 
 void SetupRig::launch(int bridgeLamps, bool holdReconnect)
 {
+    // The controller goes first: its clients may still talk to the Bridge.
     m_model.reset();
+    m_bridge.reset();
+    m_pairingClient = {};
+    start(bridgeLamps, holdReconnect);
+}
+
+bool SetupRig::launchWithBridgeToPair()
+{
+    m_model.reset();
+    m_bridge.reset();
+    m_pairingClient = {};
+    m_linkButtonPressed = false;
+    m_holdPairing = false;
+    m_pairingRefusal.clear();
+    m_bridgeRequests.clear();
+    if (!m_certificates)
+        m_certificates = TestCertificates::make();
+    if (!m_certificates) {
+        start(0, false);
+        return false;
+    }
+    m_bridge = std::make_unique<FakeHueBridge>(m_certificates->bridge);
+    m_bridge->routeTypicalBridge();
+    m_bridge->route("POST", "/api", [this](const FakeHueBridge::Request&) {
+        FakeHueBridge::Answer answer =
+            !m_pairingRefusal.isEmpty() ? FakeHueBridge::Answer::json(pairingError(7, m_pairingRefusal))
+            : m_linkButtonPressed
+                ? FakeHueBridge::Answer::json(QByteArray(R"([{"success":{"username":")") +
+                                              FakeHueBridge::applicationKey + R"(","clientkey":")" +
+                                              FakeHueBridge::clientKey + R"("}}])")
+                : FakeHueBridge::Answer::json(pairingError(101, QStringLiteral("link button not pressed")));
+        if (m_holdPairing)
+            answer.heldBack();
+        return answer;
+    });
+    connect(m_bridge.get(), &FakeHueBridge::requestReceived, this, [this](const FakeHueBridge::Request& request) {
+        m_bridgeRequests.append(QString::fromLatin1(request.method + ' ' + request.path));
+    });
+    m_pairingClient = {m_bridge->port(), QList{m_certificates->root}};
+    start(0, false);
+    return true;
+}
+
+void SetupRig::start(int bridgeLamps, bool holdReconnect)
+{
     m_central = nullptr;
+    m_keyring.clear();
     m_preferences = std::make_unique<MemoryPreferences>();
     m_holdReconnect = holdReconnect;
     m_saved.reset();
@@ -32,6 +106,11 @@ void SetupRig::launch(int bridgeLamps, bool holdReconnect)
     auto browser = std::make_unique<FakeBonjourBrowser>();
     m_browser = browser.get();
     AppServices::Hue hue;
+    hue.client = m_pairingClient;
+    hue.saveCredentials = [this](HueCredentials credentials) -> QCoro::Task<Result<void>> {
+        m_keyring.append(credentials);
+        co_return Result<void>::success();
+    };
     hue.loadSaved = [this](std::optional<QString>, CancelToken cancel) -> QCoro::Task<HueReconnector::Outcome> {
         if (m_holdReconnect) {
             co_await m_clock.wait(1e9, cancel);
@@ -119,4 +198,35 @@ void SetupRig::failDiscovery()
 {
     if (m_browser)
         m_browser->fail();
+}
+
+void SetupRig::impersonateOtherBridge()
+{
+    if (m_bridge && m_certificates)
+        m_bridge->setIdentity(m_certificates->otherBridge);
+}
+
+void SetupRig::unplugBridge()
+{
+    m_bridge.reset();
+}
+
+void SetupRig::releasePairingAnswers()
+{
+    m_holdPairing = false;
+    if (m_bridge)
+        m_bridge->releaseHeld();
+}
+
+int SetupRig::pairingRequestCount() const
+{
+    return int(m_bridgeRequests.count(QStringLiteral("POST /api")));
+}
+
+QStringList SetupRig::keyringSaves() const
+{
+    QStringList bridgeIDs;
+    for (const HueCredentials& saved : m_keyring)
+        bridgeIDs.append(saved.bridgeID);
+    return bridgeIDs;
 }
