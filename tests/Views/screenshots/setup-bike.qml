@@ -5,8 +5,8 @@ import GlowmillTest
 
 Item {
     id: root
-    width: 1460
-    height: 920
+    width: 1490
+    height: 940
 
     Rectangle { anchors.fill: parent; color: Theme.night }
 

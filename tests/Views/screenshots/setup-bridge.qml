@@ -1,12 +1,13 @@
-// The Bridge panel in each of its states, each on a controller of its own, and the pairing ring.
+// The Bridge panel in each of its states, each on a controller of its own; the pairing is a real one
+// against a fake Bridge on loopback, 30 s into its 90.
 import QtQuick
 import Glowmill
 import GlowmillTest
 
 Item {
     id: root
-    width: 1460
-    height: 920
+    width: 1490
+    height: 1400
 
     Rectangle { anchors.fill: parent; color: Theme.night }
 
@@ -41,6 +42,14 @@ Item {
     SetupRig { id: searching }
     SetupRig { id: found }
     SetupRig { id: failed }
+    SetupRig {
+        id: pairing
+        Component.onCompleted: {
+            launchWithBridgeToPair()
+            model.pair("127.0.0.1", "Hue Bridge - 23BF", "001788fffe23bfc2")
+            run(30)
+        }
+    }
 
     Grid {
         x: 20
@@ -66,20 +75,12 @@ Item {
             }
         }
         Card {
-            caption: "discovery, browse failed; the pairing ring at 60 s"
+            caption: "discovery, browse failed"
             BridgePanel {
                 model: failed.model
                 Component.onCompleted: failed.failDiscovery()
             }
-            PairingRing {
-                x: parent.width / 2 - width / 2
-                y: 250
-                width: PairingRing.side
-                height: PairingRing.side
-                clock: failed.clock
-                until: failed.now() + 60
-                reduceMotion: true
-            }
         }
+        Card { caption: "pairing, 30 s in"; BridgePanel { model: pairing.model; clock: pairing.clock } }
     }
 }

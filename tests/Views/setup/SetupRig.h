@@ -99,7 +99,7 @@ private:
     FakeBonjourBrowser* m_browser = nullptr; // owned by discovery
     std::optional<HueReconnector::Connection> m_saved;
     bool m_holdReconnect = false;
-    // The Bridge to pair: made once the first test asks for it, new for every launch that asks.
+    // The Bridge to pair, new for every launch that asks for one; its certificates are made only once.
     std::unique_ptr<TestCertificates> m_certificates;
     std::unique_ptr<FakeHueBridge> m_bridge;
     HueReconnector::ClientOptions m_pairingClient;
