@@ -116,14 +116,14 @@ Item {
                 rig.run(1.2)
                 if (refusal === 1) {
                     compare(rig.model.pairingSecondsLeft, 89)
-                    tryCompare(ring(), "shownSeconds", 89)
+                    tryCompare(ring(), "shownSeconds", 89, replyBound)
                 }
             }
             // 30.6 s in: 59.4 s left.
             settleInto(1.2)
             rig.run(0.6)
             compare(rig.model.pairingSecondsLeft, 60)
-            tryCompare(ring(), "shownSeconds", 60)
+            tryCompare(ring(), "shownSeconds", 60, replyBound)
             compare(rig.pairingRequestCount(), 26)
             verify(rig.model.hasPairing)
 
@@ -169,7 +169,7 @@ Item {
             tryVerify(() => rig.pairingRequestCount() === 76, replyBound)
             verify(rig.model.hasPairing)
             compare(rig.model.pairingSecondsLeft, 0)
-            tryCompare(ring(), "shownSeconds", 0)
+            tryCompare(ring(), "shownSeconds", 0, replyBound)
             verify(ring().visible)
 
             rig.releasePairingAnswers()
@@ -209,7 +209,9 @@ Item {
             rig.releasePairingAnswers()
             const asked = rig.pairingRequestCount()
             rig.run(10)
-            wait(0)
+            // A request the controller sent anyway would reach the Bridge in this time; the wait can only
+            // miss a fault, never invent one.
+            wait(100)
             compare(rig.pairingRequestCount(), asked, "no request after the cancel")
             compare(rig.model.hueMessage, "")
             verify(!rig.model.hueConnected)
@@ -278,7 +280,7 @@ Item {
             compare(ring().frameInterval, 1000)
             settleInto(1.2)
             rig.run(1.2)
-            tryCompare(ring(), "shownSeconds", 89, 5000)
+            tryCompare(ring(), "shownSeconds", 89, replyBound)
         }
     }
 }
