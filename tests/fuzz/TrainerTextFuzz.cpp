@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArrayView unpadded = rest;
             while (!unpadded.isEmpty() && unpadded.back() == '\0')
                 unpadded.chop(1);
-            if (unpadded.startsWith("\xEF\xBB\xBF"))
-                unpadded = unpadded.sliced(3);
-            // The trainer's text character for character, with what must not be shown blanked.
+            // The trainer's text character for character (a leading byte-order mark dropped, as
+            // fromUtf8 drops it), with what must not be shown blanked.
             const QString sent = QString::fromUtf8(unpadded);
             FUZZ_CHECK(firmware->size() == sent.size());
             for (qsizetype i = 0; i < sent.size(); ++i) {
