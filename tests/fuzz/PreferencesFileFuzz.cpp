@@ -2,6 +2,7 @@
 
 #include "Platform/SettingsPreferences.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -26,19 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
                                     ? QStringLiteral("/dev/shm/glowmill-fuzz-XXXXXX")
                                     : QDir::temp().filePath(QStringLiteral("glowmill-fuzz-XXXXXX")));
-    static quint64 runs = 0;
-    // A new file every run: QSettings keeps what it read of a path and may not see a rewrite.
-    const QString path = folder.filePath(QStringLiteral("glowmill-%1.conf").arg(++runs));
+    static qint64 runs = 0;
+    // One path for every run, so QSettings' cache of parsed files stays one entry: a new path each
+    // run grew it without end, and libFuzzer then scanned the heap for leaks after every input. The
+    // cache reparses a file whose size or time changed, so each run stamps a time of its own.
+    const QString path = folder.filePath(QStringLiteral("glowmill.conf"));
     {
         QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly));
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(reinterpret_cast<const char*>(data), qint64(size));
+        FUZZ_CHECK(file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000 + ++runs, Qt::UTC),
+                                    QFileDevice::FileModificationTime));
     }
     {
         SettingsPreferences preferences(path);
         const QStringList keys = preferences.settings().allKeys();
-        // Every write rewrites the whole file: only the first few keys are written back.
-        constexpr qsizetype writtenBack = 8;
+        // Every write rewrites and syncs the whole file, ten times the cost of the reading: one input
+        // in eight, chosen by its bytes so that a replay takes the same path, writes back its first
+        // few keys.
+        const bool writesBack = qHash(QByteArrayView(data, size), 0) % 8 == 0;
+        const qsizetype writtenBack = writesBack ? 8 : 0;
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QString& key = keys[i];
             // QSettings lists some keys of an edited file under a name it cannot find again.

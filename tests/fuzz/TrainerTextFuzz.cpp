@@ -39,8 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArrayView unpadded = rest;
             while (!unpadded.isEmpty() && unpadded.back() == '\0')
                 unpadded.chop(1);
-            const QByteArray again = firmware->toUtf8();
-            FUZZ_CHECK(again == unpadded || (unpadded.startsWith("\xEF\xBB\xBF") && again == unpadded.sliced(3)));
+            // The trainer's text character for character (a leading byte-order mark dropped, as
+            // fromUtf8 drops it), with what must not be shown blanked.
+            const QString sent = QString::fromUtf8(unpadded);
+            FUZZ_CHECK(firmware->size() == sent.size());
+            for (qsizetype i = 0; i < sent.size(); ++i) {
+                const QChar c = (*firmware)[i];
+                FUZZ_CHECK(c == sent[i] || c == u' ');
+                FUZZ_CHECK(c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line &&
+                           c.category() != QChar::Separator_Paragraph);
+                FUZZ_CHECK(!(c.unicode() >= 0x202A && c.unicode() <= 0x202E) &&
+                           !(c.unicode() >= 0x2066 && c.unicode() <= 0x2069));
+            }
         }
         break;
     }

@@ -364,8 +364,10 @@ Result<HueCredentials> pairedCredentials(const QByteArray& bytes, const QString&
         if (type.isDouble() && type.toDouble() == 101)
             return AppError::linkButtonNotPressed();
         const QJsonValue description = errorObject.value(QLatin1String("description"));
-        if (description.isString() && !description.toString().trimmed().isEmpty())
-            return AppError::message(ShownText::blanked(description.toString()));
+        // Judged once blanked: a description of control characters alone says nothing.
+        const QString shown = description.isString() ? ShownText::blanked(description.toString()) : QString();
+        if (!shown.trimmed().isEmpty())
+            return AppError::message(shown);
         return AppError::message(QStringLiteral("Hue pairing failed."));
     }
 

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"OtherErrorWithoutDescription", R"([{"error":{"type":7}}])", "Hue pairing failed."},
         PairCase{"OtherErrorWithBlankDescription", R"([{"error":{"type":7,"description":" "}}])",
                  "Hue pairing failed."},
+        PairCase{"OtherErrorWithOnlyControlCharacters",
+                 R"([{"error":{"type":7,"description":"\u0000\u0007\u2028"}}])", "Hue pairing failed."},
         PairCase{"EmptyList", "[]", unexpected}, PairCase{"BareObject", success, unexpected},
         PairCase{"ListWithANonObject", "[" + success + ",1]", unexpected},
         PairCase{"SuccessWithoutClientKey", R"([{"success":{"username":"fake-application-key"}}])", noCredentials},
