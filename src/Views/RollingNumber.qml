@@ -41,8 +41,13 @@ Row {
 
     FontMetrics {
         id: metrics
-        readonly property real cellWidth: Math.max(...("0123456789".split("").map((d) => advanceWidth(d))))
+        // Passed the font so that it is measured again whenever the font changes.
+        readonly property real cellWidth: metrics.widest(metrics.font)
         font: root.font
+
+        function widest(font) {
+            return Math.max(...("0123456789".split("").map((d) => metrics.advanceWidth(d))))
+        }
     }
 
     Repeater {

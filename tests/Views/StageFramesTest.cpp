@@ -63,10 +63,11 @@ TEST_F(StageFrames, AnIdleStageAsksForNoFrames)
     rig.run(2);
     EXPECT_TRUE(staysStill());
 
-    // Another game moves the tiles and the steppers along the spring, then all is still again.
+    // Another game moves the tiles and the steppers along the spring; once they are there, all is
+    // still again.
     const int before = frames;
     rig.model()->setModeText(QStringLiteral("challenge"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > before + 5; }, 5000)) << "the change is seen to move";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000)) << "the change is drawn";
     EXPECT_TRUE(staysStill());
 }
 

@@ -221,6 +221,8 @@ Item {
             const cells = all("digitCell").filter((c) => c.visible)
             compare(cells.length, 3)
             verify(cells.every((c) => c.width === cells[0].width), "one width for every cell")
+            for (const c of cells)
+                verify(item("digit", c).contentWidth <= c.width, "a digit fits its cell")
 
             // Up: only the changed digits roll, each in from below.
             rig.model.demoWatts = 118
@@ -230,6 +232,7 @@ Item {
             const units = cells.find((c) => c.place === 0)
             const tens = cells.find((c) => c.place === 1)
             const rolling = item("digit", units)
+            verify(rolling.contentWidth <= units.width, "an 8 fits its cell")
             const out = item("leavingDigit", units)
             compare(out.text, "1")
             compare(rolling.text, "8")
