@@ -99,6 +99,14 @@ Item {
             movedBetween(seen.map((s) => s[2]), 0, 1, "the playing row")
             movedBetween(seen.map((s) => s[3]), 0, 1, "the HUD")
             compare(item("bulb").radius, 70 * to / 300, "the bulb grew with its area")
+
+            // And back, for every change of phase.
+            rig.model.stop(false)
+            rig.run(0.2)
+            compare(rig.model.phase, Phase.Idle)
+            compare(stage.bulbHeight, from)
+            const back = follow(() => area.height, () => area.height === from && !hud.visible)
+            movedBetween(back, to, from, "the bulb area on its way back")
         }
 
         function test_reduceMotionLandsEveryChangeAtOnce() {
