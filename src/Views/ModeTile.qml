@@ -11,6 +11,24 @@ T.Button {
     required property string symbol
     required property color color
     required property bool selected
+    // Asked at a change of `selected` whether the tile moves there along the stage's spring.
+    property var springs: () => false
+
+    // 1 selected, 0 not, and in between while it changes.
+    readonly property real lit: litSpring.value
+    SpringValue {
+        id: litSpring
+        to: root.selected ? 1 : 0
+        springs: root.springs
+    }
+
+    function mix(from, to) {
+        return Qt.rgba(from.r + (to.r - from.r) * root.lit, from.g + (to.g - from.g) * root.lit,
+                       from.b + (to.b - from.b) * root.lit, from.a + (to.a - from.a) * root.lit)
+    }
+    function tinted(opacity) {
+        return Qt.rgba(root.color.r, root.color.g, root.color.b, opacity)
+    }
 
     padding: 14
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -27,8 +45,8 @@ T.Button {
             y: -spread
             width: parent.width + 2 * spread
             height: parent.height + 2 * spread
-            visible: root.selected
-            color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.35)
+            visible: root.lit > 0
+            color: root.tinted(0.35 * root.lit)
             radius: 16
             cornerRadius: 20
         }
@@ -36,29 +54,29 @@ T.Button {
         Rectangle {
             anchors.fill: parent
             radius: 20
-            color: root.selected ? Qt.rgba(root.color.r, root.color.g, root.color.b, 0.12) : Qt.rgba(1, 1, 1, 0.04)
-            border.width: root.selected ? 2 : 1
-            border.color: root.selected ? root.color : Qt.rgba(1, 1, 1, 0.08)
+            color: root.mix(Qt.rgba(1, 1, 1, 0.04), root.tinted(0.12))
+            border.width: 1 + root.lit
+            border.color: root.mix(Qt.rgba(1, 1, 1, 0.08), root.color)
         }
     }
 
     contentItem: Row {
         spacing: 14
-        opacity: root.selected ? 1 : 0.6
+        opacity: 0.6 + 0.4 * root.lit
 
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 50
             height: 50
             radius: 25
-            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.selected ? 0.18 : 0.05)
+            color: root.tinted(0.05 + 0.13 * root.lit)
 
             SymbolImage {
                 anchors.centerIn: parent
                 name: root.symbol
                 size: 26
                 font.bold: true
-                color: root.selected ? root.color : Qt.rgba(1, 1, 1, 0.4)
+                color: root.mix(Qt.rgba(1, 1, 1, 0.4), root.color)
             }
         }
 

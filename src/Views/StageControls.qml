@@ -9,6 +9,8 @@ Item {
 
     required property AppModel model
     property bool compact: false
+    // Asked at each change whether it moves along the stage's spring (the stage's rule); never here alone.
+    property var springs: () => false
 
     readonly property int phase: root.model.phase
     readonly property bool challenge: root.model.mode === "challenge"
@@ -46,6 +48,20 @@ Item {
         SunButton {}
     }
 
+    // Rows, and the game's steppers, fade in as they come and out as they go. One on its way out stays
+    // on screen a moment but takes no presses: its catcher lies over it, under the one coming in.
+    component Catcher: MouseArea {
+        required property Item over
+        x: over.x
+        y: over.y
+        width: over.width
+        height: over.height
+        visible: over.visible && !over.shows
+        z: 0.5
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+    }
+
     component SunButton: RoundButtonStyle {
         objectName: "sunButton"
         anchors.verticalCenter: parent.verticalCenter
@@ -65,12 +81,16 @@ Item {
         width: parent.width
         // Only the phase's row shows; the others take no room.
         implicitHeight: Math.max(...[idleRow, startingRow, playingRow, pausedRow, resultRow, stoppingRow]
-                                 .map((row) => row.visible ? row.implicitHeight : 0))
+                                 .map((row) => row.shows ? row.implicitHeight : 0))
 
         Column {
             id: idleRow
             objectName: "idleRow"
-            visible: root.phase === Phase.Idle
+            readonly property bool shows: root.phase === Phase.Idle
+            SpringValue { id: idleFade; to: idleRow.shows ? 1 : 0; springs: root.springs }
+            opacity: idleFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             width: parent.width
             spacing: root.compact ? 14 : 22
 
@@ -86,6 +106,7 @@ Item {
                     symbol: "bolt.fill"
                     color: Theme.amber
                     selected: !root.challenge
+                    springs: root.springs
                     onClicked: root.model.mode = "free"
                 }
 
@@ -97,6 +118,7 @@ Item {
                     symbol: "flame.fill"
                     color: Theme.red
                     selected: root.challenge
+                    springs: root.springs
                     onClicked: root.model.mode = "challenge"
                 }
             }
@@ -106,12 +128,16 @@ Item {
                 height: 70
 
                 Row {
+                    id: freeGoals
+                    readonly property bool shows: !root.challenge
+                    SpringValue { id: freeGoalsFade; to: freeGoals.shows ? 1 : 0; springs: root.springs }
+                    opacity: freeGoalsFade.value
+                    visible: shows || opacity > 0
+                    z: shows ? 1 : 0
                     anchors.centerIn: parent
-                    spacing: 34
 
                     Nudger {
                         objectName: "fullNudger"
-                        visible: !root.challenge
                         label: "Full light at"
                         value: root.model.fullWatts
                         step: 10
@@ -121,10 +147,20 @@ Item {
                         color: Theme.amber
                         onMoved: (value) => root.model.fullWatts = value
                     }
+                }
+
+                Row {
+                    id: challengeGoals
+                    readonly property bool shows: root.challenge
+                    SpringValue { id: challengeGoalsFade; to: challengeGoals.shows ? 1 : 0; springs: root.springs }
+                    opacity: challengeGoalsFade.value
+                    visible: shows || opacity > 0
+                    z: shows ? 1 : 0
+                    anchors.centerIn: parent
+                    spacing: 34
 
                     Nudger {
                         objectName: "lowerNudger"
-                        visible: root.challenge
                         label: "Zone from"
                         value: root.model.lowerWatts
                         step: 5
@@ -137,7 +173,6 @@ Item {
 
                     Nudger {
                         objectName: "upperNudger"
-                        visible: root.challenge
                         label: "Poof above"
                         value: root.model.upperWatts
                         step: 5
@@ -150,7 +185,6 @@ Item {
 
                     Nudger {
                         objectName: "durationNudger"
-                        visible: root.challenge
                         label: "Round"
                         value: root.model.duration
                         step: 15
@@ -161,6 +195,9 @@ Item {
                         onMoved: (value) => root.model.duration = value
                     }
                 }
+
+                Catcher { over: freeGoals }
+                Catcher { over: challengeGoals }
             }
 
             ChunkyButtonStyle {
@@ -203,7 +240,11 @@ Item {
         Row {
             id: startingRow
             objectName: "startingRow"
-            visible: root.phase === Phase.Starting
+            readonly property bool shows: root.phase === Phase.Starting
+            SpringValue { id: startingFade; to: startingRow.shows ? 1 : 0; springs: root.springs }
+            opacity: startingFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
 
@@ -227,7 +268,11 @@ Item {
         Row {
             id: playingRow
             objectName: "playingRow"
-            visible: root.phase === Phase.Countdown || root.phase === Phase.Running
+            readonly property bool shows: root.phase === Phase.Countdown || root.phase === Phase.Running
+            SpringValue { id: playingFade; to: playingRow.shows ? 1 : 0; springs: root.springs }
+            opacity: playingFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 18
 
@@ -250,7 +295,11 @@ Item {
         Row {
             id: pausedRow
             objectName: "pausedRow"
-            visible: root.phase === Phase.Paused
+            readonly property bool shows: root.phase === Phase.Paused
+            SpringValue { id: pausedFade; to: pausedRow.shows ? 1 : 0; springs: root.springs }
+            opacity: pausedFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 18
 
@@ -274,7 +323,11 @@ Item {
         Column {
             id: resultRow
             objectName: "resultRow"
-            visible: root.phase === Phase.Result
+            readonly property bool shows: root.phase === Phase.Result
+            SpringValue { id: resultFade; to: resultRow.shows ? 1 : 0; springs: root.springs }
+            opacity: resultFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 22
 
@@ -331,10 +384,21 @@ Item {
         Row {
             id: stoppingRow
             objectName: "stoppingRow"
-            visible: root.phase === Phase.Stopping
+            readonly property bool shows: root.phase === Phase.Stopping
+            SpringValue { id: stoppingFade; to: stoppingRow.shows ? 1 : 0; springs: root.springs }
+            opacity: stoppingFade.value
+            visible: shows || opacity > 0
+            z: shows ? 1 : 0
             anchors.horizontalCenter: parent.horizontalCenter
 
             Spinner {}
         }
+
+        Catcher { over: idleRow }
+        Catcher { over: startingRow }
+        Catcher { over: playingRow }
+        Catcher { over: pausedRow }
+        Catcher { over: resultRow }
+        Catcher { over: stoppingRow }
     }
 }

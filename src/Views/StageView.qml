@@ -17,9 +17,13 @@ FocusScope {
 
     readonly property int phase: root.model.phase
     readonly property bool compact: StageRules.isCompact(root.height)
-    readonly property real lowerHeight: lower.implicitHeight > 0 ? lower.implicitHeight : StageRules.initialLowerHeight
+    // The lower column's height as its pieces will stand once they have moved, so that the bulb's
+    // height is known at the change that moves them.
+    readonly property real lowerHeight: lower.ready ? lower.targetHeight : StageRules.initialLowerHeight
     readonly property real bulbHeight: StageRules.bulbAreaHeight(root.height, root.lowerHeight)
-    readonly property real bulbScale: root.bulbHeight / 300
+    // The bulb area's height as it shows, on its way to `bulbHeight`.
+    readonly property real shownBulbHeight: bulbSpring.value
+    readonly property real bulbScale: root.shownBulbHeight / 300
     readonly property bool still: root.reduceMotion || root.model.gentleEffects
     readonly property bool challenge: root.model.mode === "challenge"
     readonly property string calloutText: StageRules.calloutText(root.phase, root.model.condition, root.model.mode,
@@ -32,6 +36,40 @@ FocusScope {
     readonly property int zonePercent: StageRules.zone(root.model.inRange, root.model.elapsed)
 
     focus: true
+
+    // The geometry moves along the spring when the phase or the game changes, and only then: a
+    // change of either arms the spring until its effects have been laid out (two frames), so that
+    // what follows from it moves while a resize or anything else lands at once. Under reduce motion
+    // nothing is armed; the state counts as settled again when motion comes back.
+    property int settledPhase: -1
+    property string settledMode
+    readonly property bool unsettled: root.settledPhase >= 0
+                                      && (root.phase !== root.settledPhase || root.model.mode !== root.settledMode)
+
+    function settle() {
+        root.settledPhase = root.model.phase
+        root.settledMode = root.model.mode
+    }
+
+    // Asked at each change of what the geometry follows; reads the controller itself, so that the
+    // answer is right whichever binding runs first.
+    function springs() {
+        return !root.reduceMotion && root.settledPhase >= 0
+               && (root.model.phase !== root.settledPhase || root.model.mode !== root.settledMode)
+    }
+
+    onReduceMotionChanged: root.settle()
+
+    FrameAnimation {
+        running: root.unsettled && !root.reduceMotion
+        onTriggered: if (currentFrame >= 2) root.settle()
+    }
+
+    SpringValue {
+        id: bulbSpring
+        to: root.bulbHeight
+        springs: root.springs
+    }
 
     function announce(message) {
         if (message !== "" && root.announcer)
@@ -53,7 +91,10 @@ FocusScope {
     // The moments spoken: a phase, a countdown number, an overload. Each only on a change.
     // The condition last seen, to speak only its changes; set once, then only by the handler.
     property string lastCondition
-    Component.onCompleted: root.lastCondition = root.model.condition
+    Component.onCompleted: {
+        root.lastCondition = root.model.condition
+        root.settle()
+    }
     Connections {
         target: root.model
         function onPhaseChanged() {
@@ -90,7 +131,7 @@ FocusScope {
                 id: bulbArea
                 objectName: "bulbArea"
                 width: parent.width
-                height: root.bulbHeight
+                height: root.shownBulbHeight
                 z: 1
 
                 BulbView {
@@ -118,8 +159,15 @@ FocusScope {
                 Item {
                     id: hud
                     objectName: "hud"
-                    visible: root.phase === Phase.Countdown || root.phase === Phase.Running
-                             || root.phase === Phase.Paused || root.phase === Phase.Result
+                    readonly property bool shows: root.phase === Phase.Countdown || root.phase === Phase.Running
+                                                  || root.phase === Phase.Paused || root.phase === Phase.Result
+                    SpringValue {
+                        id: hudFade
+                        to: hud.shows ? 1 : 0
+                        springs: root.springs
+                    }
+                    opacity: hudFade.value
+                    visible: shows || opacity > 0
                     anchors.fill: parent
                     anchors.leftMargin: 36
                     anchors.rightMargin: 36
@@ -146,34 +194,15 @@ FocusScope {
                     }
                 }
 
-                Text {
+                CountdownBadge {
                     id: badge
                     objectName: "countdownBadge"
-                    readonly property bool counting: root.phase === Phase.Countdown
-                    visible: counting || root.model.showsGo
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 150 * root.bulbScale
-                    text: counting ? String(root.model.countdown) : "GO!"
-                    color: counting ? "white" : Theme.green
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: counting ? 76 : 60
-                    font.weight: Font.Black
-                    style: Text.Outline
-                    styleColor: Qt.rgba(0, 0, 0, 0.35)
-
-                    // Each new number and the "GO!" come in afresh.
-                    onTextChanged: if (visible) arrival.restart()
-                    onVisibleChanged: if (visible) arrival.restart()
-                    ParallelAnimation {
-                        id: arrival
-                        NumberAnimation {
-                            target: badge; property: "opacity"; from: 0; to: 1; duration: 300
-                        }
-                        NumberAnimation {
-                            target: badge; property: "scale"; from: root.reduceMotion ? 1 : 1.8; to: 1
-                            duration: 300; easing.type: Easing.OutCubic
-                        }
-                    }
+                    counting: root.phase === Phase.Countdown
+                    countdown: root.model.countdown
+                    showsGo: root.model.showsGo
+                    reduceMotion: root.reduceMotion
                 }
             }
 
@@ -182,7 +211,12 @@ FocusScope {
                 objectName: "lowerColumn"
                 width: parent.width
 
+                readonly property bool ready: readout.implicitHeight > 0 && controls.implicitHeight > 0
+                readonly property real targetHeight: calloutBox.height + readoutBox.height + meterBox.height
+                                                     + controlsBox.targetHeight + pedalBox.targetHeight
+
                 Item {
+                    id: calloutBox
                     width: parent.width
                     height: 64
 
@@ -210,21 +244,14 @@ FocusScope {
                             }
                         }
 
-                        Text {
-                            objectName: "calloutText"
+                        CalloutLine {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            transform: Translate { x: callout.shift.width; y: callout.shift.height }
                             text: root.calloutText
                             color: root.danger ? "white" : root.calloutColor
-                            font.family: Theme.roundedFamily
-                            font.capitalization: Font.AllUppercase
-                            font.pixelSize: root.blownResult ? 52 : 34
-                            font.letterSpacing: root.blownResult ? 6 : 2
-                            font.weight: Font.Black
-                            style: root.danger ? Text.Raised : Text.Normal
-                            styleColor: Qt.rgba(0, 0, 0, 0.85)
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: root.calloutText
+                            big: root.blownResult
+                            danger: root.danger
+                            fades: !root.reduceMotion
+                            shift: callout.shift
                         }
 
                         Text {
@@ -241,6 +268,7 @@ FocusScope {
                 }
 
                 Item {
+                    id: readoutBox
                     width: parent.width
                     height: readout.implicitHeight + 2
 
@@ -253,15 +281,15 @@ FocusScope {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: wattsFigure.text + " watts"
 
-                        Text {
+                        RollingNumber {
                             id: wattsFigure
                             objectName: "wattsFigure"
-                            text: String(Math.round(root.model.watts))
+                            value: root.model.watts
+                            rolls: !root.reduceMotion
                             color: "white"
                             font.family: Theme.roundedFamily
                             font.pixelSize: root.compact ? 60 : 72
                             font.weight: Font.Black
-                            Accessible.ignored: true
                         }
 
                         Text {
@@ -277,6 +305,7 @@ FocusScope {
                 }
 
                 Item {
+                    id: meterBox
                     width: parent.width
                     height: meter.height + (root.compact ? 8 : 14)
 
@@ -293,8 +322,9 @@ FocusScope {
                         upperWatts: root.model.upperWatts
                         segments: 44
                         watts: root.model.watts
+                        // Eased even under reduce motion: a short change of a value, not a movement.
                         Behavior on watts {
-                            NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
+                            NumberAnimation { duration: StageMotion.meterMilliseconds; easing: StageMotion.easeOut }
                         }
                         Accessible.role: Accessible.ProgressBar
                         Accessible.name: "Power"
@@ -304,8 +334,15 @@ FocusScope {
                 }
 
                 Item {
+                    id: controlsBox
+                    readonly property real targetHeight: controls.implicitHeight + 2 * (root.compact ? 12 : 20)
+                    SpringValue {
+                        id: controlsSpring
+                        to: controlsBox.targetHeight
+                        springs: root.springs
+                    }
                     width: parent.width
-                    height: controls.implicitHeight + 2 * (root.compact ? 12 : 20)
+                    height: controlsSpring.value
 
                     StageControls {
                         id: controls
@@ -315,14 +352,30 @@ FocusScope {
                         width: Math.min(760, parent.width - 64)
                         model: root.model
                         compact: root.compact
+                        springs: root.springs
                     }
                 }
 
                 Item {
+                    id: pedalBox
                     readonly property bool shows: root.model.demo && root.phase !== Phase.Stopping
-                    visible: shows
+                    readonly property real targetHeight: shows ? pedal.implicitHeight + (root.compact ? 10 : 16) : 0
+                    SpringValue {
+                        id: pedalHeight
+                        to: pedalBox.targetHeight
+                        springs: root.springs
+                    }
+                    SpringValue {
+                        id: pedalFade
+                        to: pedalBox.shows ? 1 : 0
+                        springs: root.springs
+                    }
+                    opacity: pedalFade.value
+                    visible: shows || opacity > 0
+                    // A leaving pedal takes no more presses.
+                    enabled: shows
                     width: parent.width
-                    height: shows ? pedal.implicitHeight + (root.compact ? 10 : 16) : 0
+                    height: pedalHeight.value
 
                     DemoPedal {
                         id: pedal

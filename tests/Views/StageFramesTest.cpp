@@ -38,10 +38,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    // True when no frame is drawn for `milliseconds` once the ones already asked for are in.
+    // True when no frame is drawn for `milliseconds` once the ones already asked for are in, the
+    // longest of the stage's motions (its spring, 0.41 s) among them.
     bool staysStill(int milliseconds = 500)
     {
-        QTest::qWait(400);
+        QTest::qWait(1200);
         const int before = frames;
         QTest::qWait(milliseconds);
         return frames == before;
@@ -60,6 +61,13 @@ TEST_F(StageFrames, AnIdleStageAsksForNoFrames)
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
     // The controller's ticks go on (the demo pedal is read five times a second) without changing what shows.
     rig.run(2);
+    EXPECT_TRUE(staysStill());
+
+    // Another game moves the tiles and the steppers along the spring; once they are there, all is
+    // still again.
+    const int before = frames;
+    rig.model()->setModeText(QStringLiteral("challenge"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000)) << "the change is drawn";
     EXPECT_TRUE(staysStill());
 }
 

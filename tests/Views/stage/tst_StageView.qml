@@ -59,6 +59,18 @@ Item {
             return found
         }
 
+        // Shown, and not on its way out: a row, a group or the badge that goes fades out for a moment
+        // first, and says so by its `shows`.
+        function isShown(it) {
+            if (!it.visible)
+                return false
+            for (let up = it; up && up !== stage; up = up.parent) {
+                if (up.shows === false)
+                    return false
+            }
+            return true
+        }
+
         // Exactly these of the row controls show.
         function showing(expected) {
             const all = ["idleRow", "startButton", "blockerButton", "cancelButton", "pauseButton", "resumeButton",
@@ -70,7 +82,7 @@ Item {
                 const stack = [stage]
                 while (stack.length > 0) {
                     const it = stack.pop()
-                    if (it.objectName === name && it.visible)
+                    if (it.objectName === name && isShown(it))
                         shown = true
                     for (let i = 0; it.children && i < it.children.length; ++i)
                         stack.push(it.children[i])
@@ -108,7 +120,8 @@ Item {
             verify(item("countdownBadge").visible)
             compare(rig.spoken(), ["2", "1", "Go! You are the generator."])
             rig.run(0.8)
-            verify(!item("countdownBadge").visible, "GO! goes without a redraw of its own")
+            verify(!item("countdownBadge").shows, "GO! goes without a redraw of its own")
+            tryVerify(() => !item("countdownBadge").visible, 5000, "and fades away")
             compare(item("hudLeft").title, "Time")
             compare(item("hudRight").title, "Light")
             compare(item("hudRight").value, StageRules.percentOf(model.brightness) + "%")
@@ -138,8 +151,8 @@ Item {
             const model = rig.model
             mouseClick(item("challengeTile"))
             compare(model.mode, "challenge")
-            verify(item("lowerNudger").visible && item("upperNudger").visible && item("durationNudger").visible)
-            verify(!item("fullNudger").visible)
+            verify(isShown(item("lowerNudger")) && isShown(item("upperNudger")) && isShown(item("durationNudger")))
+            verify(!isShown(item("fullNudger")))
 
             model.demoWatts = 150
             rig.run(0.4)
