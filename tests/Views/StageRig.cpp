@@ -144,6 +144,15 @@ void StageRig::releaseBridge()
         m_bridge->releaseHeld();
 }
 
+void StageRig::holdBridgeAnswers()
+{
+    if (!m_bridge)
+        return;
+    m_bridge->route("GET", "/clip/v2/resource",
+                    FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
+    m_bridge->route("PUT", "/clip/v2/resource/*", FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
+}
+
 void StageRig::run(double seconds)
 {
     const double end = m_clock.now() + seconds;

@@ -66,6 +66,9 @@ public:
     // A controller with nothing set up: the blocker shows.
     Q_INVOKABLE void launchBare();
     Q_INVOKABLE void releaseBridge();
+    // The Bridge keeps back its answers to every later read of its resources and every write
+    // (stopping an area, restoring a lamp) until releaseBridge(), so a stop or a restore stays under way.
+    Q_INVOKABLE void holdBridgeAnswers();
     // Leaves a light-recovery record in the data folder, for the next launch to find.
     Q_INVOKABLE bool leaveRecoveryRecord();
     // Moves virtual time, the controller's ticks on the way.

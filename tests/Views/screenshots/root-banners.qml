@@ -9,16 +9,22 @@ Item {
 
     StageRig { id: rig }
 
-    RootView {
+    // Made once the rig has launched its controller: the launch replaces the rig's first one.
+    Loader {
+        id: root
         anchors.fill: parent
-        model: rig.model
-        clock: rig.clock
-        reduceMotion: true
+        active: false
+        sourceComponent: RootView {
+            model: rig.model
+            clock: rig.clock
+            reduceMotion: true
+        }
     }
 
     Component.onCompleted: {
         rig.leaveRecoveryRecord()
         rig.launchWithBridge(false)
+        root.active = true
         rig.model.screen = AppScreen.Stage
         rig.model.error = "Couldn't reach the Bridge: the connection timed out."
         rig.run(0.5)

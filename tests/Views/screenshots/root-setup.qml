@@ -9,12 +9,20 @@ Item {
 
     StageRig { id: rig }
 
-    RootView {
+    // Made once the rig has launched its controller: the launch replaces the rig's first one.
+    Loader {
+        id: root
         anchors.fill: parent
-        model: rig.model
-        clock: rig.clock
-        reduceMotion: true
+        active: false
+        sourceComponent: RootView {
+            model: rig.model
+            clock: rig.clock
+            reduceMotion: true
+        }
     }
 
-    Component.onCompleted: { rig.launchBare() }
+    Component.onCompleted: {
+        rig.launchBare()
+        root.active = true
+    }
 }

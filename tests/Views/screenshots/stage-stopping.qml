@@ -23,5 +23,11 @@ Item {
         clock: rig.clock
     }
 
-    Component.onCompleted: { rig.launchWithBridge(true); rig.model.start(); rig.model.stop(false) }
+    // Putting the lamps back from an earlier session, the Bridge slow to answer.
+    Component.onCompleted: {
+        rig.leaveRecoveryRecord()
+        rig.launchWithBridge(false)
+        rig.holdBridgeAnswers()
+        rig.model.recoverLights()
+    }
 }
