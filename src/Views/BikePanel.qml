@@ -61,7 +61,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 4
 
-        Text {
+        FigureText {
             id: wattsValue
             objectName: "wattsValue"
             text: SetupRules.watts(root.trainer.watts, root.model.freshPower)

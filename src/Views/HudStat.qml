@@ -29,7 +29,7 @@ Column {
         Accessible.ignored: true
     }
 
-    Text {
+    FigureText {
         objectName: "value"
         anchors.left: root.alignment === Qt.AlignLeft ? parent.left : undefined
         anchors.right: root.alignment === Qt.AlignRight ? parent.right : undefined
