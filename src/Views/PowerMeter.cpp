@@ -169,7 +169,6 @@ void PowerMeter::setEaseSeconds(double seconds)
     emit easeSecondsChanged();
 }
 
-
 void PowerMeter::setModeText(const QString& mode)
 {
     const GeneratorMode chosen = generatorModeFromText(mode).value_or(GeneratorMode::free);

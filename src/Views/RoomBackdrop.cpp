@@ -316,7 +316,8 @@ QColor RoomBackdrop::roomColour(double brightness, QSizeF size, QPointF at)
     const double g = radialPosition(at, lampPoint(size), glowFocalRadius, glowRadius(b));
     const Premultiplied inner = Premultiplied::of(Theme::glow(), glowInnerOpacity(b));
     const Premultiplied middle = Premultiplied::of(Theme::amber(), glowMiddleOpacity(b));
-    const Premultiplied glow = g < 0.5 ? inner.towards(middle, g / 0.5) : middle.towards(Premultiplied{}, (g - 0.5) / 0.5);
+    const Premultiplied glow =
+        g < 0.5 ? inner.towards(middle, g / 0.5) : middle.towards(Premultiplied{}, (g - 0.5) / 0.5);
     room = glow.over(room);
 
     const QPointF centre(size.width() / 2, size.height() / 2);

@@ -23,10 +23,8 @@ constexpr int maximumCells = 200;
 } // namespace
 
 RoomBackdropNode::RoomBackdropNode(QQuickWindow& window)
-    : m_window(window),
-      m_drawsGeometry(window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-{
-}
+    : m_window(window), m_drawsGeometry(window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+{}
 
 RoomBackdropNode::~RoomBackdropNode() = default;
 
