@@ -74,7 +74,11 @@ QQuickWindow* GlowmillApp::window(const QString& identifier) const
         return nullptr;
     if (identifier == m_main->objectName())
         return m_main;
-    return m_main->findChild<QQuickWindow*>(identifier);
+    if (auto* built = m_main->findChild<QQuickWindow*>(identifier))
+        return built;
+    QVariant made;
+    QMetaObject::invokeMethod(m_main, "buildWindow", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, identifier));
+    return qobject_cast<QQuickWindow*>(made.value<QObject*>());
 }
 
 void GlowmillApp::openWindow(const QString& identifier)

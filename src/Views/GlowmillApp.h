@@ -19,8 +19,9 @@ class Preferences;
 class QQmlApplicationEngine;
 
 // The application: the state the windows share, the windows themselves (the main window, "about",
-// "quick-start" and Settings, all made from Main.qml) and the quit gate. Given the controller, it
-// makes the information state, the Quick Start preference and the delegate once, for its whole life.
+// "quick-start" and Settings, all made from Main.qml, the last three when first asked for) and the
+// quit gate. Given the controller, it makes the information state, the Quick Start preference and the
+// delegate once, for its whole life.
 class GlowmillApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -64,7 +65,8 @@ public:
     // False, with the engine's warnings, when the QML does not load.
     bool load(QQmlApplicationEngine& engine);
 
-    // A window by its identifier ("main", "about", "quick-start", "settings"), once loaded.
+    // A window by its identifier ("main", "about", "quick-start", "settings"), once the main window is
+    // loaded; the others are built on the first ask.
     QQuickWindow* window(const QString& identifier) const;
 
     // Shows the window with that identifier, or brings it forward when it shows already.

@@ -1,4 +1,4 @@
-// The main window with the menu bar, and the program's other windows, which it holds hidden until a
+// The main window with the menu bar, and the program's other windows, which it builds the first time a
 // command opens them.
 import QtQuick
 import QtQuick.Controls.Fusion
@@ -50,19 +50,40 @@ ApplicationWindow {
     // with it gone there would be no way back to a session that holds them.
     onClosing: app.quit()
 
-    AboutWindow {
-        objectName: "about"
-        information: root.information
+    // The other windows are built, as children of this one, the first time GlowmillApp::window asks
+    // for them: most launches never open them, and each holds a whole tree of items.
+    function buildWindow(identifier) {
+        const component = windowComponents[identifier]
+        return component ? component.createObject(root) : null
     }
-    QuickStartWindow {
-        objectName: "quick-start"
-        preferences: root.quickStart
+    readonly property var windowComponents: ({
+        "about": aboutWindow,
+        "quick-start": quickStartWindow,
+        "settings": settingsWindow,
+    })
+
+    Component {
+        id: aboutWindow
+        AboutWindow {
+            objectName: "about"
+            information: root.information
+        }
     }
-    SettingsWindow {
-        objectName: "settings"
-        app: root.app
-        model: root.model
-        information: root.information
-        updates: root.app.updates
+    Component {
+        id: quickStartWindow
+        QuickStartWindow {
+            objectName: "quick-start"
+            preferences: root.quickStart
+        }
+    }
+    Component {
+        id: settingsWindow
+        SettingsWindow {
+            objectName: "settings"
+            app: root.app
+            model: root.model
+            information: root.information
+            updates: root.app.updates
+        }
     }
 }

@@ -74,34 +74,100 @@ QRectF PowerMeter::segmentRect(int index, int segments, double width, double top
     return {index * (each + segmentSpacing), top, std::max(each, 0.0), barHeight};
 }
 
+double PowerMeter::eased(double from, double to, double progress)
+{
+    const double rest = 1 - std::clamp(progress, 0.0, 1.0);
+    return from + (to - from) * (1 - rest * rest);
+}
+
 PowerMeter::PowerMeter(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     KitFonts::load();
     setAntialiasing(true);
     setImplicitHeight(glowMargin + barHeight + rowSpacing + marksHeight);
+    m_step.setSingleShot(true);
+    m_step.setTimerType(Qt::PreciseTimer);
+    connect(&m_step, &QTimer::timeout, this, [this] { refresh(false); });
+}
+
+double PowerMeter::shownWatts() const
+{
+    if (!(m_easeSeconds > 0))
+        return m_watts;
+    const double progress = (m_clock.now() - m_changeAt) / m_easeSeconds;
+    return progress < 1 ? eased(m_from, m_watts, progress) : m_watts;
+}
+
+void PowerMeter::refresh(bool always)
+{
+    const int lit = litSegments();
+    if (always || lit != m_lit)
+        update();
+    if (lit != m_lit) {
+        m_lit = lit;
+        emit litChanged();
+    }
+    scheduleNextStep();
+}
+
+void PowerMeter::scheduleNextStep()
+{
+    m_step.stop();
+    const double now = m_clock.now();
+    const double sc = scale(m_settings);
+    if (!(m_easeSeconds > 0) || !(now - m_changeAt < m_easeSeconds) || m_segments <= 0 || !(sc > 0) ||
+        !std::isfinite(sc))
+        return;
+    const double step = sc / m_segments;
+    const double shown = shownWatts();
+    const int lit = litCount(shown, m_segments, m_settings);
+    // Rising, the next segment lights at its threshold; falling, the last lit one goes out below its own.
+    const bool rising = m_watts > shown;
+    const int next = rising ? lit : lit - 1;
+    if (next < 0 || next >= m_segments)
+        return;
+    const double threshold = step * next + step * 0.3;
+    if (rising ? threshold > m_watts : threshold <= m_watts)
+        return;
+    // The inverse of eased(): the progress at which the shown watts reach the threshold.
+    const double covered = std::clamp((threshold - m_from) / (m_watts - m_from), 0.0, 1.0);
+    const double at = m_changeAt + m_easeSeconds * (1 - std::sqrt(1 - covered));
+    // A millisecond late, so that the threshold is passed when the timer fires.
+    m_step.start(int(std::ceil(std::max(at - now, 0.0) * 1000)) + 1);
 }
 
 void PowerMeter::changed(int litBefore)
 {
-    update();
-    if (litSegments() != litBefore)
-        emit litChanged();
+    m_lit = litBefore;
+    refresh(true);
 }
 
 void PowerMeter::setWatts(double watts)
 {
     if (watts == m_watts)
         return;
-    const int before = litSegments();
+    const double shown = shownWatts();
+    const bool eases = m_easeSeconds > 0 && std::isfinite(shown) && std::isfinite(watts);
+    m_from = shown;
+    m_changeAt = eases ? m_clock.now() : -1e300;
     m_watts = watts;
     // The picture depends on the watts only through the segments they light: most changes leave it.
-    if (litSegments() != before) {
-        update();
-        emit litChanged();
-    }
+    refresh(false);
     emit wattsChanged();
 }
 
+void PowerMeter::setEaseSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    if (seconds == m_easeSeconds)
+        return;
+    // An ease under way ends where it was going.
+    m_easeSeconds = seconds;
+    m_changeAt = -1e300;
+    refresh(false);
+    emit easeSecondsChanged();
+}
 
 void PowerMeter::setModeText(const QString& mode)
 {
@@ -159,10 +225,11 @@ void PowerMeter::paint(QPainter* painter)
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     const double step = sc / m_segments;
+    const double watts = shownWatts();
 
     // The glows first, so that no segment's glow covers its neighbour.
     for (int i = 0; i < m_segments; ++i) {
-        if (!lit(i, m_watts, step))
+        if (!lit(i, watts, step))
             continue;
         const QColor c = color(step * (i + 0.5), m_settings);
         const QRectF r = segmentRect(i, m_segments, width, glowMargin);
@@ -173,7 +240,7 @@ void PowerMeter::paint(QPainter* painter)
     }
     for (int i = 0; i < m_segments; ++i) {
         const QColor c = color(step * (i + 0.5), m_settings);
-        painter->setBrush(lit(i, m_watts, step) ? c : withOpacity(c, dimOpacity));
+        painter->setBrush(lit(i, watts, step) ? c : withOpacity(c, dimOpacity));
         painter->drawRoundedRect(segmentRect(i, m_segments, width, glowMargin), 3, 3);
     }
 

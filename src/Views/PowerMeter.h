@@ -1,15 +1,20 @@
 #pragma once
 
 #include "GeneratorCore/Generator/GeneratorMode.h"
+#include "Platform/SystemClock.h"
 
 #include <QColor>
 #include <QList>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The segmented power bar under the stage's watts readout, with the marks of the full-light wattage or
-// of the zone's two edges under it. A pure function of its inputs; it draws only when one changes.
+// of the zone's two edges under it. A pure function of its inputs and of the watts it shows; it draws
+// only when the picture changes. With `easeSeconds` the watts it shows follow a change eased out over
+// that time, and it draws only at the moments a segment lights or goes dark on the way: an animation
+// in the view would have the window redraw every frame of it, though most frames change nothing.
 class PowerMeter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -22,6 +27,8 @@ class PowerMeter : public QQuickPaintedItem {
     // None or fewer draws nothing.
     Q_PROPERTY(int segments READ segments WRITE setSegments NOTIFY segmentsChanged)
     Q_PROPERTY(int litSegments READ litSegments NOTIFY litChanged)
+    // 0 (the default) shows each change of `watts` at once.
+    Q_PROPERTY(double easeSeconds READ easeSeconds WRITE setEaseSeconds NOTIFY easeSecondsChanged)
 
 public:
     struct Settings {
@@ -55,6 +62,8 @@ public:
     static QList<Mark> marks(const Settings& settings);
     // A segment's rectangle in a bar of `width` starting at `top`; the segments share the width.
     static QRectF segmentRect(int index, int segments, double width, double top);
+    // The watts shown `progress` (0...1) of the way through an ease-out from `from` to `to`.
+    static double eased(double from, double to, double progress);
 
     explicit PowerMeter(QQuickItem* parent = nullptr);
 
@@ -70,7 +79,10 @@ public:
     void setUpperWatts(double watts);
     int segments() const { return m_segments; }
     void setSegments(int segments);
-    int litSegments() const { return litCount(m_watts, m_segments, m_settings); }
+    // Lit now, on the way to `watts` while easing.
+    int litSegments() const { return litCount(shownWatts(), m_segments, m_settings); }
+    double easeSeconds() const { return m_easeSeconds; }
+    void setEaseSeconds(double seconds);
 
     void paint(QPainter* painter) override;
 
@@ -79,12 +91,25 @@ signals:
     void settingsChanged();
     void segmentsChanged();
     void litChanged();
+    void easeSecondsChanged();
 
 private:
+    double shownWatts() const;
+    // Draws when the lit segments or, with `always`, anything else changed, and waits for the next
+    // segment that the ease lights or puts out.
+    void refresh(bool always);
+    void scheduleNextStep();
     void changed(int litBefore);
     void setSetting(double Settings::*member, double watts);
 
+    SystemClock m_clock;
     double m_watts = 0;
     Settings m_settings;
     int m_segments = 44;
+    double m_easeSeconds = 0;
+    // The ease under way: from `m_from` at `m_changeAt` on the clock to `m_watts`.
+    double m_from = 0;
+    double m_changeAt = -1e300;
+    int m_lit = 0;
+    QTimer m_step;
 };

@@ -12,9 +12,39 @@
 
 namespace {
 
-// The room is all soft gradients: half the pixels look the same once stretched, and a session's
-// brightness changes 25 times a second.
-constexpr double pictureScale = 0.5;
+// The layers of the room, drawn in this order over the night: the wall, lit by the light; the warm
+// glow from the lamp's place, centred and 22 % down; the vignette around the centre. Lengths are in
+// points, whatever the window's size.
+double wallOpacity(double b)
+{
+    return 0.1 + 0.55 * b;
+}
+
+QPointF lampPoint(QSizeF size)
+{
+    return {size.width() * 0.5, size.height() * 0.22};
+}
+
+constexpr double glowFocalRadius = 20;
+
+double glowRadius(double b)
+{
+    return 520 + 380 * b;
+}
+
+double glowInnerOpacity(double b)
+{
+    return 0.05 + 0.4 * b;
+}
+
+double glowMiddleOpacity(double b)
+{
+    return 0.03 + 0.14 * b;
+}
+
+constexpr double vignetteInner = 300;
+constexpr double vignetteOuter = 900;
+constexpr double vignetteOpacity = 0.55;
 
 double clampedBrightness(double b)
 {
@@ -25,6 +55,36 @@ QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
     return color;
+}
+
+// A colour with its alpha multiplied in, as the painter blends.
+struct Premultiplied {
+    double red = 0, green = 0, blue = 0, alpha = 0;
+
+    static Premultiplied of(const QColor& colour, double opacity)
+    {
+        const double a = std::clamp(opacity, 0.0, 1.0);
+        return {colour.redF() * a, colour.greenF() * a, colour.blueF() * a, a};
+    }
+    Premultiplied towards(const Premultiplied& other, double f) const
+    {
+        return {red + (other.red - red) * f, green + (other.green - green) * f, blue + (other.blue - blue) * f,
+                alpha + (other.alpha - alpha) * f};
+    }
+    // This colour drawn over `under` (source over).
+    Premultiplied over(const Premultiplied& under) const
+    {
+        const double rest = 1 - alpha;
+        return {red + under.red * rest, green + under.green * rest, blue + under.blue * rest,
+                alpha + under.alpha * rest};
+    }
+};
+
+// A radial gradient's position: 0 on the focal circle, 1 on the outer one, held there beyond.
+double radialPosition(QPointF at, QPointF centre, double focalRadius, double radius)
+{
+    const double d = std::hypot(at.x() - centre.x(), at.y() - centre.y());
+    return std::clamp((d - focalRadius) / (radius - focalRadius), 0.0, 1.0);
 }
 
 } // namespace
@@ -209,19 +269,19 @@ QSGNode* RoomBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     const double t = now();
     const double b = shownBrightness(t);
     if (b != m_paintedBrightness || itemSize != m_paintedSize) {
-        node->setRoom(paintRoom(b, itemSize, pictureScale * window()->effectiveDevicePixelRatio()), rect);
+        node->setRoom(b, rect);
         m_paintedBrightness = b;
         m_paintedSize = itemSize;
     }
-    node->setRect(rect);
     const double flash = shownFlash(t);
     node->setFlash(flash, rect);
     m_flashShown = flash > 0;
     return node;
 }
 
-QImage RoomBackdrop::paintRoom(double b, QSizeF size, double scale) const
+QImage RoomBackdrop::roomPicture(double brightness, QSizeF size, double scale)
 {
+    const double b = clampedBrightness(brightness);
     QImage picture(std::max(1, int(std::ceil(size.width() * scale))),
                    std::max(1, int(std::ceil(size.height() * scale))), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&picture);
@@ -229,20 +289,39 @@ QImage RoomBackdrop::paintRoom(double b, QSizeF size, double scale) const
     const QRectF all(QPointF(0, 0), size);
 
     painter.fillRect(all, Theme::night());
-    painter.fillRect(all, withOpacity(Theme::wall(), 0.1 + 0.55 * b));
+    painter.fillRect(all, withOpacity(Theme::wall(), wallOpacity(b)));
 
-    // Lengths are in points, whatever the window's size.
-    const QPointF lamp(size.width() * 0.5, size.height() * 0.22);
-    QRadialGradient glow(lamp, 520 + 380 * b, lamp, 20);
-    glow.setColorAt(0, withOpacity(Theme::glow(), 0.05 + 0.4 * b));
-    glow.setColorAt(0.5, withOpacity(Theme::amber(), 0.03 + 0.14 * b));
+    const QPointF lamp = lampPoint(size);
+    QRadialGradient glow(lamp, glowRadius(b), lamp, glowFocalRadius);
+    glow.setColorAt(0, withOpacity(Theme::glow(), glowInnerOpacity(b)));
+    glow.setColorAt(0.5, withOpacity(Theme::amber(), glowMiddleOpacity(b)));
     glow.setColorAt(1, withOpacity(Theme::amber(), 0));
     painter.fillRect(all, glow);
 
     const QPointF centre = all.center();
-    QRadialGradient vignette(centre, 900, centre, 300);
+    QRadialGradient vignette(centre, vignetteOuter, centre, vignetteInner);
     vignette.setColorAt(0, QColor(0, 0, 0, 0));
-    vignette.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.55f));
+    vignette.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(vignetteOpacity)));
     painter.fillRect(all, vignette);
     return picture;
+}
+
+QColor RoomBackdrop::roomColour(double brightness, QSizeF size, QPointF at)
+{
+    const double b = clampedBrightness(brightness);
+    Premultiplied room = Premultiplied::of(Theme::night(), 1);
+    room = Premultiplied::of(Theme::wall(), wallOpacity(b)).over(room);
+
+    // The painter blends a gradient's stops with their alpha multiplied in.
+    const double g = radialPosition(at, lampPoint(size), glowFocalRadius, glowRadius(b));
+    const Premultiplied inner = Premultiplied::of(Theme::glow(), glowInnerOpacity(b));
+    const Premultiplied middle = Premultiplied::of(Theme::amber(), glowMiddleOpacity(b));
+    const Premultiplied glow =
+        g < 0.5 ? inner.towards(middle, g / 0.5) : middle.towards(Premultiplied{}, (g - 0.5) / 0.5);
+    room = glow.over(room);
+
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    const double v = radialPosition(at, centre, vignetteInner, vignetteOuter);
+    room = Premultiplied{0, 0, 0, vignetteOpacity * v}.over(room);
+    return QColor::fromRgbF(float(room.red), float(room.green), float(room.blue));
 }

@@ -3,6 +3,7 @@
 #include "Platform/SystemClock.h"
 #include "Views/ViewClock.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
@@ -40,6 +41,10 @@ public:
     static constexpr double flashStartOpacity = 0.35;
     // White-layer opacity `age` seconds after the blow-out: 0.35 falling to 0 at 0.5 s.
     static double flashOpacity(double age);
+    // The room at `brightness` in an item of `size`, painted at `scale` pixels a point.
+    static QImage roomPicture(double brightness, QSizeF size, double scale);
+    // The opaque colour of that picture at `at`, worked out as the painter composes its layers.
+    static QColor roomColour(double brightness, QSizeF size, QPointF at);
 
     double brightness() const { return m_target; }
     void setBrightness(double brightness);
@@ -74,7 +79,6 @@ private:
     void requestFrame();
     void connectDriver();
     void disconnectDriver();
-    QImage paintRoom(double b, QSizeF size, double scale) const;
 
     SystemClock m_systemClock;
     QPointer<ViewClock> m_clock;

@@ -1,32 +1,43 @@
 #pragma once
 
-#include <QImage>
 #include <QRectF>
 #include <QSGNode>
 
 #include <memory>
 
 class QQuickWindow;
+class QSGGeometryNode;
 class QSGImageNode;
 class QSGRectangleNode;
 class QSGTexture;
 
-// The backdrop's nodes: the painted room as one texture, and the flash as a white rectangle that
-// exists only while it shows. Lives on the render thread with its texture.
+// The backdrop's nodes: the room, and the flash as a white rectangle that exists only while it shows.
+// Where the scene graph draws geometry (OpenGL and the other hardware backends) the room is a mesh
+// coloured at its corners: the room is all soft gradients, so the colours in between are close to
+// the painted ones, and a new brightness only changes its colours, where a picture would be painted,
+// uploaded and sampled over the whole window at every change. Qt Quick's software renderer draws no
+// geometry: there it is a picture at half the size, stretched. Lives on the render thread.
 class RoomBackdropNode : public QSGNode {
 public:
     explicit RoomBackdropNode(QQuickWindow& window);
     ~RoomBackdropNode() override;
 
-    // A new picture of the room, stretched over `rect`.
-    void setRoom(const QImage& picture, const QRectF& rect);
-    void setRect(const QRectF& rect);
+    // The room at `brightness` over `rect`.
+    void setRoom(double brightness, const QRectF& rect);
     // Opacity 0 removes the flash.
     void setFlash(double opacity, const QRectF& rect);
 
+    // The mesh's cells are at most this many points wide and tall.
+    static constexpr double meshCell = 40;
+
 private:
+    void setMesh(double brightness, const QRectF& rect);
+    void setPicture(double brightness, const QRectF& rect);
+
     QQuickWindow& m_window;
-    QSGImageNode* m_room;
+    const bool m_drawsGeometry;
+    QSGGeometryNode* m_mesh = nullptr;
+    QSGImageNode* m_picture = nullptr;
     std::unique_ptr<QSGTexture> m_texture;
     QSGRectangleNode* m_flash = nullptr;
 };

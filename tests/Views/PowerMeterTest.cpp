@@ -2,9 +2,13 @@
 #include "Views/Theme.h"
 
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -55,6 +59,17 @@ TEST(PowerMeterRules, BandColoursIncludeTheirEdges)
     const double step = 260.0 / 44;
     EXPECT_NE(PowerMeter::color(step * 33.5, freeRide()), QColor(Qt::white));
     EXPECT_EQ(PowerMeter::color(step * 34.5, freeRide()), QColor(Qt::white));
+}
+
+TEST(PowerMeterRules, EasesOutFromTheOldWattsToTheNew)
+{
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(100, 200, 0), 100);
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(100, 200, 0.5), 175);
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(200, 100, 0.5), 125);
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(100, 200, 1), 200);
+    // Held to the ease's span on both sides.
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(100, 200, -1), 100);
+    EXPECT_DOUBLE_EQ(PowerMeter::eased(100, 200, 2), 200);
 }
 
 TEST(PowerMeterRules, MarksNameFullLightOrTheZonesEdges)
@@ -121,6 +136,44 @@ TEST_F(PowerMeterPixels, AMeterWithoutSegmentsDrawsNothing)
     }
     meter->setSegments(-3);
     EXPECT_EQ(meter->segments(), 0);
+}
+
+TEST_F(PowerMeterPixels, EasesToNewWattsDrawingOnlyWhenASegmentLightsOrGoesOut)
+{
+    std::atomic<int> frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
+    // Long enough that the first look comes well before the ease has got anywhere, even on a busy machine.
+    meter->setEaseSeconds(3);
+    QSignalSpy lit(meter, &PowerMeter::litChanged);
+    QTest::qWait(100);
+    const int before = frames;
+
+    meter->setWatts(200);
+    EXPECT_DOUBLE_EQ(meter->watts(), 200);
+    EXPECT_LT(meter->litSegments(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(meter->litSegments(), 34, 15000);
+    QTest::qWait(200);
+    EXPECT_EQ(litAtCentres(44), 34);
+    // Lit a few segments at a time, never more often than the segments change: an animation would
+    // have drawn some 180 frames in 3 s.
+    EXPECT_GE(lit.count(), 3);
+    EXPECT_LE(lit.count(), 34);
+    EXPECT_LE(frames - before, 34 + 3);
+
+    meter->setWatts(0);
+    QTRY_COMPARE_WITH_TIMEOUT(meter->litSegments(), 0, 15000);
+    QTest::qWait(200);
+    EXPECT_EQ(litAtCentres(44), 0);
+}
+
+TEST_F(PowerMeterPixels, WithoutAnEaseShowsTheNewWattsAtOnce)
+{
+    meter->setWatts(200);
+    EXPECT_EQ(meter->litSegments(), 34);
+    meter->setEaseSeconds(3);
+    meter->setWatts(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(meter->litSegments(), 44) << "a change that cannot be eased shows at once";
 }
 
 } // namespace

@@ -224,3 +224,32 @@ TEST(RoomBackdrop, FlashOpacityRule)
     // A blow-out stamped a moment ahead of the drawing clock is no brighter than at its start.
     EXPECT_DOUBLE_EQ(RoomBackdrop::flashOpacity(-1), 0.35);
 }
+
+// Where the scene graph draws geometry the room is coloured at the corners of a mesh from
+// roomColour(); it must be the colour the painter gives the picture there, across the whole room and
+// the whole range of light (inside the glow's focal circle, the glow's stops, the vignette, the corners).
+TEST(RoomBackdrop, MeshColoursAreThePaintedRoomsColours)
+{
+    const QSizeF size(1100, 820);
+    const QPointF lamp(550, 180.4);
+    // (The painter leaves one dark pixel on the focal point itself; the points stay off it.)
+    const QList<QPointF> points{lamp + QPointF(3, 2),
+                                lamp + QPointF(12, 0),
+                                lamp + QPointF(0, 150),
+                                lamp + QPointF(-300, 200),
+                                {550, 410},
+                                {0, 0},
+                                {1099, 819},
+                                {80, 700},
+                                {1000, 60}};
+    for (double b : {0.0, 0.12, 0.5, 1.0}) {
+        const QImage picture = RoomBackdrop::roomPicture(b, size, 1);
+        for (const QPointF& at : points) {
+            const QColor painted = picture.pixelColor(at.toPoint());
+            const QColor meshed = RoomBackdrop::roomColour(b, size, at);
+            EXPECT_NEAR(meshed.red(), painted.red(), 2) << b << " at " << at.x() << "," << at.y();
+            EXPECT_NEAR(meshed.green(), painted.green(), 2) << b << " at " << at.x() << "," << at.y();
+            EXPECT_NEAR(meshed.blue(), painted.blue(), 2) << b << " at " << at.x() << "," << at.y();
+        }
+    }
+}
