@@ -322,10 +322,10 @@ FocusScope {
                         upperWatts: root.model.upperWatts
                         segments: 44
                         watts: root.model.watts
-                        // Eased even under reduce motion: a short change of a value, not a movement.
-                        Behavior on watts {
-                            NumberAnimation { duration: StageMotion.meterMilliseconds; easing: StageMotion.easeOut }
-                        }
+                        // Eased even under reduce motion: a short change of a value, not a movement. The
+                        // meter eases itself, drawing only when a segment lights or goes dark; an
+                        // animation here would have the window redraw every frame of the ease.
+                        easeSeconds: StageMotion.meterMilliseconds / 1000
                         Accessible.role: Accessible.ProgressBar
                         Accessible.name: "Power"
                         // Spoken as the readout shows it.
