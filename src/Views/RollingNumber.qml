@@ -31,6 +31,30 @@ Row {
             if (cell)
                 cell.change(rising)
         }
+        roll.stop()
+        root.rollProgress = root.rolls ? 0 : 1
+        if (root.rolls) {
+            roll.startedAt = Date.now()
+            roll.start()
+        }
+    }
+
+    // How far the digits that changed last have rolled, 0 to 1, eased out.
+    property real rollProgress: 1
+    readonly property real rolled: 1 - Math.pow(1 - root.rollProgress, 3)
+
+    // The roll moves in steps of its own, 30 a second: the figure changes about five times a second,
+    // and an animation at the display's rate would have the window redraw every frame of a session.
+    Timer {
+        id: roll
+        property double startedAt: 0
+        interval: 33
+        repeat: true
+        onTriggered: {
+            root.rollProgress = Math.min(1, (Date.now() - roll.startedAt) / StageMotion.rollMilliseconds)
+            if (root.rollProgress >= 1)
+                roll.stop()
+        }
     }
 
     onValueChanged: root.show()
@@ -65,25 +89,19 @@ Row {
             readonly property string character: root.text.length > cell.place
                                                  ? root.text.charAt(root.text.length - 1 - cell.place) : ""
 
+            // Whether this digit changed with the last change of the figure, and which way it rolls:
+            // 1 up (in from below), -1 down.
+            property bool rolling: false
+            property int direction: 1
+            readonly property real travel: metrics.height * 0.5
+
             function change(rising) {
+                cell.rolling = incoming.text !== cell.character && root.rolls
                 if (incoming.text === cell.character)
                     return
-                roll.stop()
                 outgoing.text = incoming.text
                 incoming.text = cell.character
-                if (!root.rolls) {
-                    incoming.y = 0
-                    incoming.opacity = 1
-                    outgoing.opacity = 0
-                    return
-                }
-                const travel = metrics.height * 0.5
-                incoming.y = rising ? travel : -travel
-                incoming.opacity = 0
-                outgoing.y = 0
-                outgoing.opacity = 1
-                outgoingTo.to = rising ? -travel : travel
-                roll.start()
+                cell.direction = rising ? 1 : -1
             }
 
             visible: cell.character !== ""
@@ -96,7 +114,8 @@ Row {
                 objectName: "leavingDigit"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                opacity: 0
+                y: cell.rolling ? -cell.direction * cell.travel * root.rolled : 0
+                opacity: cell.rolling ? 1 - root.rolled : 0
                 visible: opacity > 0
                 color: root.color
                 font: root.font
@@ -108,30 +127,11 @@ Row {
                 objectName: "digit"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                y: cell.rolling ? cell.direction * cell.travel * (1 - root.rolled) : 0
+                opacity: cell.rolling ? root.rolled : 1
                 color: root.color
                 font: root.font
                 Accessible.ignored: true
-            }
-
-            ParallelAnimation {
-                id: roll
-                NumberAnimation {
-                    target: incoming; property: "y"; to: 0
-                    duration: StageMotion.rollMilliseconds; easing: StageMotion.easeOut
-                }
-                NumberAnimation {
-                    target: incoming; property: "opacity"; to: 1
-                    duration: StageMotion.rollMilliseconds; easing: StageMotion.easeOut
-                }
-                NumberAnimation {
-                    id: outgoingTo
-                    target: outgoing; property: "y"
-                    duration: StageMotion.rollMilliseconds; easing: StageMotion.easeOut
-                }
-                NumberAnimation {
-                    target: outgoing; property: "opacity"; to: 0
-                    duration: StageMotion.rollMilliseconds; easing: StageMotion.easeOut
-                }
             }
         }
     }

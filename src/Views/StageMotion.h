@@ -32,8 +32,9 @@ public:
     static constexpr double countdownResponse = 0.3;
     static constexpr int calloutMilliseconds = 150;
     static constexpr int meterMilliseconds = 120;
-    // A digit of the watts readout rolls briefly, so that it has landed before the next reading.
-    static constexpr int rollMilliseconds = 200;
+    // A digit of the watts readout rolls briefly: it has landed well before the next reading, so
+    // that the window is still between readings rather than redrawing through the whole session.
+    static constexpr int rollMilliseconds = 120;
     // The spring ends where less than half a percent of its way is left, too little to see.
     static constexpr double springRemainder = 0.005;
 

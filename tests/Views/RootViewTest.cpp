@@ -3,6 +3,7 @@
 #include "ShellRig.h"
 
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -31,6 +32,10 @@ public:
     {
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name;
+        // Rows and columns place what just appeared only when the window polishes before its next
+        // frame; on a busy machine that may not have come yet, and the click would land where the
+        // item is not.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(mainWindow(), 10000));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(mainWindow(), Qt::LeftButton, {}, centre.toPoint());
         QCoreApplication::processEvents();
