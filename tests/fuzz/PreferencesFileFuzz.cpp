@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     : QDir::temp().filePath(QStringLiteral("glowmill-fuzz-XXXXXX")));
     static qint64 runs = 0;
     // One path for every run, so QSettings' cache of parsed files stays one entry: a new path each
-    // run grew it without end, and libFuzzer then scanned the heap for leaks after every input. The
-    // cache reparses a file whose size or time changed, so each run stamps a time of its own.
+    // run grew it without end. The cache reparses a file whose size or time changed, so each run
+    // stamps a time of its own.
     const QString path = folder.filePath(QStringLiteral("glowmill.conf"));
     {
         QFile file(path);
@@ -92,5 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     QFile::remove(path);
+    // QSettings keeps the last parse of a file after its last user is gone, and drops it only once it
+    // has read the file as empty. Kept, it made each run free the previous input's values and keep its
+    // own, and libFuzzer ran every input whose values outnumbered the last one's a second time to
+    // look for a leak. Dropped, each run starts as a launch does, with nothing read yet.
+    {
+        const QSettings forget(path, QSettings::IniFormat);
+    }
     return 0;
 }
