@@ -43,12 +43,12 @@ Row {
     property real rollProgress: 1
     readonly property real rolled: 1 - Math.pow(1 - root.rollProgress, 3)
 
-    // The roll moves in steps of its own, 30 a second: the figure changes about five times a second,
+    // The roll moves in steps of its own, 25 a second: the figure changes about five times a second,
     // and an animation at the display's rate would have the window redraw every frame of a session.
     Timer {
         id: roll
         property double startedAt: 0
-        interval: 33
+        interval: 40
         repeat: true
         onTriggered: {
             root.rollProgress = Math.min(1, (Date.now() - roll.startedAt) / StageMotion.rollMilliseconds)
