@@ -14,15 +14,9 @@ Row {
     Accessible.role: Accessible.StaticText
     Accessible.name: root.text
 
-    FontMetrics {
+    DigitMetrics {
         id: metrics
-        // Passed the font so that it is measured again whenever the font changes.
-        readonly property real digitWidth: metrics.widest(metrics.font)
         font: root.font
-
-        function widest(font) {
-            return Math.max(...("0123456789".split("").map((d) => metrics.advanceWidth(d))))
-        }
     }
 
     Repeater {

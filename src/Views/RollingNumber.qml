@@ -63,15 +63,9 @@ Row {
         root.valueAtLastChange = root.value
     }
 
-    FontMetrics {
+    DigitMetrics {
         id: metrics
-        // Passed the font so that it is measured again whenever the font changes.
-        readonly property real cellWidth: metrics.widest(metrics.font)
         font: root.font
-
-        function widest(font) {
-            return Math.max(...("0123456789".split("").map((d) => metrics.advanceWidth(d))))
-        }
     }
 
     Repeater {
@@ -105,7 +99,7 @@ Row {
             }
 
             visible: cell.character !== ""
-            width: metrics.cellWidth
+            width: metrics.digitWidth
             height: metrics.height
             Component.onCompleted: incoming.text = cell.character
 
