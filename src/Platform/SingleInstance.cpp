@@ -45,7 +45,7 @@ QVariantMap SingleInstance::platformData(const QProcessEnvironment& environment)
     return data;
 }
 
-SingleInstance::SingleInstance(QDBusConnection sessionBus, QString runtimeFolder, QObject* parent)
+SingleInstance::SingleInstance(QDBusConnection sessionBus, std::function<QString()> runtimeFolder, QObject* parent)
     : QObject(parent), m_bus(std::move(sessionBus)), m_runtimeFolder(std::move(runtimeFolder))
 {}
 
@@ -123,11 +123,12 @@ SingleInstance::BusAnswer SingleInstance::ownBusName()
 
 SingleInstance::Claim SingleInstance::claimLock()
 {
-    if (m_runtimeFolder.isEmpty()) {
+    const QString folder = m_runtimeFolder ? m_runtimeFolder() : QString();
+    if (folder.isEmpty()) {
         qCWarning(instanceLog) << "no runtime folder for the lock: nothing keeps a second Glowmill from starting";
         return Claim::first;
     }
-    auto lock = std::make_unique<QLockFile>(lockPath(m_runtimeFolder));
+    auto lock = std::make_unique<QLockFile>(lockPath(folder));
     // Held for the whole run, however long: only a holder that is gone leaves a stale lock.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
@@ -136,7 +137,7 @@ SingleInstance::Claim SingleInstance::claimLock()
     }
     if (lock->error() == QLockFile::LockFailedError)
         return Claim::otherRunning;
-    qCWarning(instanceLog) << "cannot take the lock" << lockPath(m_runtimeFolder)
+    qCWarning(instanceLog) << "cannot take the lock" << lockPath(folder)
                            << ": nothing keeps a second Glowmill from starting";
     return Claim::first;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 // One Glowmill per user session. The first launch owns the application id on the session bus and
@@ -36,8 +37,8 @@ public:
     // under the names the convention gives it, where the launcher set one.
     static QVariantMap platformData(const QProcessEnvironment& environment);
 
-    // `runtimeFolder` is $XDG_RUNTIME_DIR, used only where the bus is not connected.
-    SingleInstance(QDBusConnection sessionBus, QString runtimeFolder, QObject* parent = nullptr);
+    // `runtimeFolder` gives $XDG_RUNTIME_DIR; it is asked only where the bus is not connected.
+    SingleInstance(QDBusConnection sessionBus, std::function<QString()> runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -61,7 +62,7 @@ private:
     Claim claimLock();
 
     QDBusConnection m_bus;
-    QString m_runtimeFolder;
+    std::function<QString()> m_runtimeFolder;
     bool m_ownsName = false;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -70,13 +70,14 @@ int main(int argc, char** argv)
 
     // Before anything reads the recovery record or reaches a device: that belongs to the running one.
     SingleInstance instance(QDBusConnection::sessionBus(),
-                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+                            [] { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
     switch (instance.claim(launch)) {
     case SingleInstance::Claim::first:
         break;
     case SingleInstance::Claim::activatedOther:
         return 0;
     case SingleInstance::Claim::otherRunning:
+        // Glowmill runs, as the launch asked; only the window could not be brought forward.
         std::fprintf(stderr, "Glowmill is already running.\n");
         return 0;
     }

@@ -46,7 +46,7 @@ std::optional<SingleInstance::Claim> claimFromAnotherLaunch(const QByteArray& ad
     std::thread launch([&] {
         {
             const OtherConnection other(address);
-            SingleInstance instance(other.connection(), QString());
+            SingleInstance instance(other.connection(), nullptr);
             claim = instance.claim(platformData);
         }
         done = true;
@@ -71,8 +71,14 @@ protected:
 // learns that it was answered.
 TEST_F(SingleInstanceOnABusTest, ALaterLaunchActivatesTheFirstWithItsToken)
 {
-    SingleInstance first(m_bus.connection(), QString());
+    // The runtime folder is the bus-less stand-in; with a bus it is never even looked up.
+    bool folderAsked = false;
+    SingleInstance first(m_bus.connection(), [&folderAsked] {
+        folderAsked = true;
+        return QString();
+    });
     ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    EXPECT_FALSE(folderAsked);
     EXPECT_TRUE(m_bus.hasOwner(applicationName));
     QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
@@ -105,12 +111,12 @@ TEST_F(SingleInstanceOnABusTest, ALaterLaunchActivatesTheFirstWithItsToken)
 // Once the first is gone, the next launch is the first again.
 TEST_F(SingleInstanceOnABusTest, TheNameIsFreeOnceTheFirstIsGone)
 {
-    auto first = std::make_unique<SingleInstance>(m_bus.connection(), QString());
+    auto first = std::make_unique<SingleInstance>(m_bus.connection(), nullptr);
     ASSERT_EQ(first->claim({}), SingleInstance::Claim::first);
     first.reset();
 
     const OtherConnection other(m_bus.address());
-    SingleInstance next(other.connection(), QString());
+    SingleInstance next(other.connection(), nullptr);
     EXPECT_EQ(next.claim({}), SingleInstance::Claim::first);
     EXPECT_TRUE(m_bus.hasOwner(applicationName));
 }
@@ -122,7 +128,7 @@ TEST_F(SingleInstanceOnABusTest, AnOwnerWithoutActivateIsReportedAsRunning)
     ASSERT_TRUE(m_bus.startObject(applicationName, QStringLiteral("/com/tallowby/glowmill"),
                                   QStringLiteral("org.example.SomethingElse")))
         << m_bus.error().toStdString();
-    SingleInstance instance(m_bus.connection(), QString());
+    SingleInstance instance(m_bus.connection(), nullptr);
     EXPECT_EQ(instance.claim({}), SingleInstance::Claim::otherRunning);
 }
 
@@ -148,6 +154,10 @@ protected:
     ~SingleInstanceWithoutABusTest() override { QDBusConnection::disconnectFromBus(m_noneName); }
 
     QString lockPath() const { return SingleInstance::lockPath(m_runtime.path()); }
+    std::function<QString()> runtimeFolder() const
+    {
+        return [path = m_runtime.path()] { return path; };
+    }
 
     QTemporaryDir m_runtime;
     const QString m_noneName = QStringLiteral("glowmill-no-bus");
@@ -158,12 +168,12 @@ protected:
 // The lock holds for as long as the first runs, however long that is, and is free once it ends.
 TEST_F(SingleInstanceWithoutABusTest, TheLockKeepsOthersOutForTheWholeRun)
 {
-    auto first = std::make_unique<SingleInstance>(m_none, m_runtime.path());
+    auto first = std::make_unique<SingleInstance>(m_none, runtimeFolder());
     ASSERT_EQ(first->claim({}), SingleInstance::Claim::first);
     EXPECT_EQ(lockPath(), m_runtime.filePath(QStringLiteral("com.tallowby.glowmill.lock")));
     ASSERT_TRUE(QFile::exists(lockPath()));
 
-    SingleInstance second(m_none, m_runtime.path());
+    SingleInstance second(m_none, runtimeFolder());
     EXPECT_EQ(second.claim({}), SingleInstance::Claim::otherRunning);
 
     // A session of hours: the lock's age alone never makes it stale.
@@ -171,12 +181,12 @@ TEST_F(SingleInstanceWithoutABusTest, TheLockKeepsOthersOutForTheWholeRun)
     ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
     ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3 * 3600), QFileDevice::FileModificationTime));
     lock.close();
-    SingleInstance third(m_none, m_runtime.path());
+    SingleInstance third(m_none, runtimeFolder());
     EXPECT_EQ(third.claim({}), SingleInstance::Claim::otherRunning);
 
     first.reset();
     EXPECT_FALSE(QFile::exists(lockPath()));
-    SingleInstance next(m_none, m_runtime.path());
+    SingleInstance next(m_none, runtimeFolder());
     EXPECT_EQ(next.claim({}), SingleInstance::Claim::first);
 }
 
@@ -203,9 +213,9 @@ TEST_F(SingleInstanceWithoutABusTest, ALockLeftByADeadProcessIsTakenOver)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(left) == left.size());
     file.close();
 
-    SingleInstance next(m_none, m_runtime.path());
+    SingleInstance next(m_none, runtimeFolder());
     EXPECT_EQ(next.claim({}), SingleInstance::Claim::first);
-    SingleInstance after(m_none, m_runtime.path());
+    SingleInstance after(m_none, runtimeFolder());
     EXPECT_EQ(after.claim({}), SingleInstance::Claim::otherRunning);
 }
 
@@ -213,7 +223,7 @@ TEST_F(SingleInstanceWithoutABusTest, ALockLeftByADeadProcessIsTakenOver)
 TEST_F(SingleInstanceWithoutABusTest, WithoutAUsableRuntimeFolderItRunsUnguarded)
 {
     for (const QString& folder : {QString(), m_runtime.filePath(QStringLiteral("missing/folder"))}) {
-        SingleInstance instance(m_none, folder);
+        SingleInstance instance(m_none, [folder] { return folder; });
         EXPECT_EQ(instance.claim({}), SingleInstance::Claim::first) << folder.toStdString();
     }
 }
