@@ -127,7 +127,8 @@ void GlowmillApp::mainContentShown(QQuickWindow* main)
 void GlowmillApp::bringForward(const QString& activationToken)
 {
     // A Wayland compositor lets a window take the focus only with the launcher's token; Qt's Wayland
-    // plugin takes it from the environment when the window asks to be activated.
+    // plugin, where it speaks xdg-activation, takes it from the environment when the window asks to be
+    // activated (and removes it there).
     if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     openWindow(QStringLiteral("main"));
