@@ -3,24 +3,27 @@
 #include "App/AppUpdates.h"
 #include "App/FeedUpdaterController.h"
 #include "App/InformationDictionary.h"
-#include "App/UpdateInstallLocation.h"
 #include "App/SoundFX/QtSoundOutput.h"
 #include "App/SoundFX/SoundFX.h"
+#include "App/UpdateInstallLocation.h"
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Connections/TrainerConnection/QtBleCentral.h"
 #include "Platform/Announcer.h"
+#include "Platform/ApplicationId.h"
 #include "Platform/AtSpiScreenReader.h"
 #include "Platform/DesktopProcessActivity.h"
 #include "Platform/LogindSleepNotifier.h"
 #include "Platform/PortalMotionPreference.h"
 #include "Platform/QtSpeechEngine.h"
 #include "Platform/SettingsPreferences.h"
+#include "Platform/SingleInstance.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TerminationSignals.h"
 #include "Views/GlowmillApp.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -59,9 +62,25 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Read before Qt's X11 plugin takes the startup id out of the environment.
+    const QVariantMap launch = SingleInstance::platformData(QProcessEnvironment::systemEnvironment());
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Glowmill"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("glowmill"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
+
+    // Before anything reads the recovery record or reaches a device: that belongs to the running one.
+    SingleInstance instance(QDBusConnection::sessionBus(),
+                            [] { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); });
+    switch (instance.claim(launch)) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::activatedOther:
+        return 0;
+    case SingleInstance::Claim::otherRunning:
+        // Glowmill runs, as the launch asked; only the window could not be brought forward.
+        std::fprintf(stderr, "Glowmill is already running.\n");
+        return 0;
+    }
 
     SystemClock clock;
     const std::unique_ptr<SettingsPreferences> preferences = SettingsPreferences::standard();
@@ -104,6 +123,7 @@ int main(int argc, char** argv)
                        }),
                        information);
     app.setUpdates(&updates);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app, &GlowmillApp::bringForward);
     QObject::connect(&app, &GlowmillApp::terminate, &application, [] { QCoreApplication::exit(0); });
 
     QQmlApplicationEngine engine;

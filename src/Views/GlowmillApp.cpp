@@ -5,8 +5,11 @@
 #include "Platform/MotionPreference.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+Q_LOGGING_CATEGORY(appLog, "com.tallowby.glowmill.views")
 
 QUrl GlowmillApp::mainFile()
 {
@@ -119,6 +122,17 @@ void GlowmillApp::mainContentShown(QQuickWindow* main)
     if (!m_quickStart.dontShowAgain())
         QMetaObject::invokeMethod(
             this, [this] { openWindow(QStringLiteral("quick-start")); }, Qt::QueuedConnection);
+}
+
+void GlowmillApp::bringForward(const QString& activationToken)
+{
+    // A Wayland compositor lets a window take the focus only with the launcher's token; Qt's Wayland
+    // plugin, where it speaks xdg-activation, takes it from the environment when the window asks to be
+    // activated (and removes it there).
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    openWindow(QStringLiteral("main"));
+    qCInfo(appLog) << "main window brought forward for another launch";
 }
 
 void GlowmillApp::quit()

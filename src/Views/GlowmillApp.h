@@ -79,6 +79,9 @@ public:
     // Runs each time the main window's content comes on screen; the first time, during loading, it
     // also learns the main window.
     Q_INVOKABLE void mainContentShown(QQuickWindow* main);
+    // Another launch asked for Glowmill: the main window comes forward, shown again if it was closed.
+    // `activationToken` is the launcher's token that launch brought, or empty.
+    void bringForward(const QString& activationToken);
     // The Quit command, and the main window's close button.
     Q_INVOKABLE void quit();
 
