@@ -19,7 +19,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TerminationSignals.h"
-#include "Views/GlowmillApp.h"
+#include "Views/Shell/GlowmillApp.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

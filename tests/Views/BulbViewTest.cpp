@@ -1,4 +1,4 @@
-#include "Views/BulbView.h"
+#include "Views/Stage/BulbView.h"
 #include "Views/ViewClock.h"
 
 #include "support/ManualClock.h"

@@ -1,5 +1,5 @@
-#include "Views/ChunkyButtonMetrics.h"
-#include "Views/RoundButtonMetrics.h"
+#include "Views/Kit/ChunkyButtonMetrics.h"
+#include "Views/Kit/RoundButtonMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RealSessionShell.h"
 #include "ShellRig.h"
-#include "Views/MenuShortcuts.h"
+#include "Views/Shell/MenuShortcuts.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

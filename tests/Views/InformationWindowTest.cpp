@@ -1,6 +1,6 @@
 #include "ShellRig.h"
-#include "Views/InformationPages.h"
-#include "Views/Product.h"
+#include "Views/Information/InformationPages.h"
+#include "Views/Information/Product.h"
 
 #include <QQuickItem>
 

@@ -1,4 +1,4 @@
-#include "Views/LampChoices.h"
+#include "Views/Setup/LampChoices.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "Views/NudgerRules.h"
+#include "Views/Kit/NudgerRules.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
-#include "Views/PowerMeter.h"
-#include "Views/Theme.h"
+#include "Views/Stage/PowerMeter.h"
+#include "Views/Kit/Theme.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "Views/RoomBackdrop.h"
+#include "Views/Shell/RoomBackdrop.h"
 #include "Views/ViewClock.h"
 
 #include "support/ManualClock.h"

@@ -1,8 +1,8 @@
-#include "Views/SettingValue.h"
+#include "Views/Information/SettingValue.h"
 #include "App/InformationDictionary.h"
-#include "Views/InformationPages.h"
-#include "Views/InformationTab.h"
-#include "Views/Product.h"
+#include "Views/Information/InformationPages.h"
+#include "Views/Information/InformationTab.h"
+#include "Views/Information/Product.h"
 
 #include <QTemporaryFile>
 

@@ -3,7 +3,7 @@
 #include "App/UpdateConfiguration.h"
 #include "Connections/RoadFeel/RoadFeelChannel.h"
 #include "ShellRig.h"
-#include "Views/Product.h"
+#include "Views/Information/Product.h"
 #include "support/ScriptedUpdateFramework.h"
 
 #include <QQuickItem>

@@ -1,5 +1,5 @@
-#include "Views/SetupCable.h"
-#include "Views/PairingRing.h"
+#include "Views/Setup/SetupCable.h"
+#include "Views/Setup/PairingRing.h"
 #include "Views/ViewClock.h"
 
 #include "support/ManualClock.h"

@@ -1,5 +1,5 @@
-#include "Views/SetupRules.h"
-#include "Views/Theme.h"
+#include "Views/Setup/SetupRules.h"
+#include "Views/Kit/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Views/Shake.h"
+#include "Views/Kit/Shake.h"
 
 #include "support/AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/AppModelRig.h"
-#include "Views/GlowmillApp.h"
+#include "Views/Shell/GlowmillApp.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "Views/StageMotion.h"
+#include "Views/Kit/StageMotion.h"
 
 #include <gtest/gtest.h>
 

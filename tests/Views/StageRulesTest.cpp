@@ -1,5 +1,5 @@
-#include "Views/StageRules.h"
-#include "Views/Theme.h"
+#include "Views/Stage/StageRules.h"
+#include "Views/Kit/Theme.h"
 
 #include <gtest/gtest.h>
 

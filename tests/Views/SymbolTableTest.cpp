@@ -1,5 +1,5 @@
-#include "Views/SymbolTable.h"
-#include "Views/KitFonts.h"
+#include "Views/Kit/SymbolTable.h"
+#include "Views/Kit/KitFonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

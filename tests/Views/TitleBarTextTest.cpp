@@ -1,4 +1,4 @@
-#include "Views/TitleBarText.h"
+#include "Views/Shell/TitleBarText.h"
 
 #include <gtest/gtest.h>
 
