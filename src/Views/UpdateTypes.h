@@ -3,9 +3,9 @@
 // The update wrapper and its framework as QML knows them, registered from the outside like the
 // controller (ControllerTypes.h).
 
-#include "App/AppUpdates.h"
-#include "App/Updater.h"
-#include "App/UpdaterController.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/Updater.h"
+#include "Updates/UpdaterController.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

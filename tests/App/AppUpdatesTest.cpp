@@ -1,10 +1,10 @@
 // The update wrapper on a scripted framework, against the real controller on virtual time.
 #include "AppModelRig.h"
 
-#include "App/AppUpdates.h"
-#include "App/InformationDictionary.h"
 #include "App/RecoveryRecord.h"
-#include "App/UpdateConfiguration.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/InformationDictionary.h"
+#include "Updates/UpdateConfiguration.h"
 #include "support/ScriptedUpdateFramework.h"
 
 namespace {

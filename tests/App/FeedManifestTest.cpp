@@ -1,5 +1,5 @@
 // Reading a signed manifest: nothing is read before the signature holds, and then every field must be sound.
-#include "App/FeedManifest.h"
+#include "Updates/FeedManifest.h"
 #include "FeedUpdaterRig.h"
 
 #include <QJsonDocument>

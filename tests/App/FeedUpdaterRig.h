@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/FeedUpdater.h"
-#include "App/UpdateConfiguration.h"
+#include "Updates/FeedUpdater.h"
+#include "Updates/UpdateConfiguration.h"
 #include "support/AwaitTask.h"
 #include "support/FakeHueBridge.h"
 #include "support/ManualClock.h"

@@ -3,8 +3,8 @@
 #include "AppModelRig.h"
 #include "FeedUpdaterRig.h"
 
-#include "App/AppUpdates.h"
-#include "App/FeedUpdaterController.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/FeedUpdaterController.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The update configuration: which feed addresses and keys make a build able to update.
-#include "App/InformationDictionary.h"
-#include "App/UpdateConfiguration.h"
+#include "Updates/UpdateConfiguration.h"
+#include "Updates/InformationDictionary.h"
 
 #include <QUrl>
 #include <QVariantMap>

@@ -1,5 +1,5 @@
 // Which installs an update may replace: only a self-contained one below the user's home folder.
-#include "App/UpdateInstallLocation.h"
+#include "Updates/UpdateInstallLocation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "Views/Information/SettingValue.h"
-#include "App/InformationDictionary.h"
+#include "Updates/InformationDictionary.h"
 #include "Views/Information/InformationPages.h"
 #include "Views/Information/InformationTab.h"
 #include "Views/Information/Product.h"

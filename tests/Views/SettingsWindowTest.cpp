@@ -1,8 +1,8 @@
-#include "App/AppUpdates.h"
-#include "App/InformationDictionary.h"
-#include "App/UpdateConfiguration.h"
 #include "Connections/RoadFeel/RoadFeelChannel.h"
 #include "ShellRig.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/InformationDictionary.h"
+#include "Updates/UpdateConfiguration.h"
 #include "Views/Information/Product.h"
 #include "support/ScriptedUpdateFramework.h"
 

@@ -1,6 +1,6 @@
 #include "Views/Information/Product.h"
 
-#include "App/InformationDictionary.h"
+#include "Updates/InformationDictionary.h"
 
 #include <QFile>
 #include <QStringDecoder>

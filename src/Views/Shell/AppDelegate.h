@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/UpdateRelauncher.h"
+#include "Updates/UpdateRelauncher.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "Views/Shell/GlowmillApp.h"
 
 #include "App/AppModel.h"
-#include "App/AppUpdates.h"
 #include "Platform/MotionPreference.h"
+#include "Updates/AppUpdates.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/AppUpdates.h"
 #include "Platform/TerminationSignals.h"
+#include "Updates/AppUpdates.h"
 #include "Views/Information/InformationModel.h"
 #include "Views/Information/QuickStartPreferences.h"
 #include "Views/Shell/AppDelegate.h"

@@ -1,8 +1,8 @@
-#include "App/AppUpdates.h"
+#include "Updates/AppUpdates.h"
 
 #include "App/AppModel.h"
-#include "App/UpdateConfiguration.h"
 #include "Platform/Clock.h"
+#include "Updates/UpdateConfiguration.h"
 
 AppUpdates::AppUpdates(Clock& clock, UpdaterFactory makeController, QVariantMap information, QObject* parent)
     : QObject(parent), m_clock(clock), m_makeController(std::move(makeController)), m_information(std::move(information))

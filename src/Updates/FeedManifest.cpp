@@ -1,6 +1,6 @@
-#include "App/FeedManifest.h"
+#include "Updates/FeedManifest.h"
 
-#include "App/UpdateConfiguration.h"
+#include "Updates/UpdateConfiguration.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

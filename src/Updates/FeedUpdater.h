@@ -1,13 +1,13 @@
 #pragma once
 
-#include "App/FeedManifest.h"
-#include "App/UpdateConfiguration.h"
-#include "App/UpdateInstallLocation.h"
-#include "App/UpdateItem.h"
-#include "App/UpdateRelauncher.h"
-#include "App/Updater.h"
-#include "App/UpdaterDelegate.h"
 #include "Connections/Result.h"
+#include "Updates/FeedManifest.h"
+#include "Updates/UpdateConfiguration.h"
+#include "Updates/UpdateInstallLocation.h"
+#include "Updates/UpdateItem.h"
+#include "Updates/UpdateRelauncher.h"
+#include "Updates/Updater.h"
+#include "Updates/UpdaterDelegate.h"
 
 #include <QCoroTask>
 #include <QList>

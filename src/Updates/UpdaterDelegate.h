@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/UpdateError.h"
-#include "App/UpdateItem.h"
+#include "Updates/UpdateError.h"
+#include "Updates/UpdateItem.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "App/UpdateConfiguration.h"
+#include "Updates/UpdateConfiguration.h"
 
 #include <QMetaType>
 #include <QRegularExpression>

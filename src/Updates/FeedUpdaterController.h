@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/FeedUpdater.h"
-#include "App/UpdaterController.h"
+#include "Updates/FeedUpdater.h"
+#include "Updates/UpdaterController.h"
 
 // The standard controller over a FeedUpdater.
 class FeedUpdaterController final : public UpdaterController {

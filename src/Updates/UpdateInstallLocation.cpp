@@ -1,4 +1,4 @@
-#include "App/UpdateInstallLocation.h"
+#include "Updates/UpdateInstallLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>

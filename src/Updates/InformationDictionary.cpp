@@ -1,6 +1,6 @@
-#include "App/InformationDictionary.h"
+#include "Updates/InformationDictionary.h"
 
-#include "App/UpdateConfiguration.h"
+#include "Updates/UpdateConfiguration.h"
 
 QVariantMap InformationDictionary::compiledIn()
 {

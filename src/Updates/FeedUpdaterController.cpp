@@ -1,4 +1,4 @@
-#include "App/FeedUpdaterController.h"
+#include "Updates/FeedUpdaterController.h"
 
 FeedUpdaterController::FeedUpdaterController(FeedUpdater::Setup setup, bool startingUpdater, UpdaterDelegate& delegate)
     : m_updater(std::move(setup), delegate)

@@ -1,4 +1,4 @@
-#include "App/FeedUpdater.h"
+#include "Updates/FeedUpdater.h"
 
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "App/UpdateError.h"
-#include "App/UpdaterController.h"
-#include "App/UpdaterDelegate.h"
+#include "App/AppModel.h"
 #include "Platform/CancelToken.h"
+#include "Updates/UpdateError.h"
+#include "Updates/UpdaterController.h"
+#include "Updates/UpdaterDelegate.h"
 
 #include <QCoroTask>
 #include <QObject>
