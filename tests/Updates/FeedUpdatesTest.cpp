@@ -1,6 +1,6 @@
 // The update wrapper on the real feed updater and the real controller: an update found while the
 // controller is free but downloaded during a rattle test waits, then goes to the quit path.
-#include "AppModelRig.h"
+#include "App/AppModelRig.h"
 #include "FeedUpdaterRig.h"
 
 #include "Updates/AppUpdates.h"

@@ -1,5 +1,5 @@
 // The update wrapper on a scripted framework, against the real controller on virtual time.
-#include "AppModelRig.h"
+#include "App/AppModelRig.h"
 
 #include "App/RecoveryRecord.h"
 #include "Updates/AppUpdates.h"
