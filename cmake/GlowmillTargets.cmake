@@ -66,6 +66,38 @@ function(glowmill_add_test)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
+# glowmill_add_quick_tests(NAME name SOURCES ... [LIBRARIES ...] [FOLDERS folder...] [TIMEOUT seconds])
+# One Qt Quick Test executable, `<name>Tests`, with the views' QML module linked in; each tst_*.qml
+# file of the FOLDERS (below the calling folder; the calling folder itself without them) is a CTest
+# test of its own, `<name>.tst_Something`, labelled "views". TIMEOUT defaults to 120.
+function(glowmill_add_quick_tests)
+    cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;FOLDERS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(target ${ARG_NAME}Tests)
+    add_executable(${target} ${ARG_SOURCES})
+    glowmill_project_target(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Views Viewsplugin Qt6::QuickTest)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.qml)
+    if(ARG_FOLDERS)
+        set(patterns)
+    endif()
+    foreach(folder IN LISTS ARG_FOLDERS)
+        list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tst_*.qml)
+    endforeach()
+    file(GLOB files CONFIGURE_DEPENDS ${patterns})
+    foreach(file IN LISTS files)
+        get_filename_component(name ${file} NAME_WE)
+        add_test(NAME ${ARG_NAME}.${name} COMMAND ${target} -input ${file})
+        set_tests_properties(${ARG_NAME}.${name} PROPERTIES
+            TIMEOUT ${ARG_TIMEOUT}
+            LABELS views
+            ENVIRONMENT "${GLOWMILL_TEST_ENVIRONMENT}")
+    endforeach()
+endfunction()
+
 # glowmill_add_benchmark(NAME name SOURCES ... LIBRARIES ...)
 # One Google Benchmark program whose main ends with the floor table (bench/FloorTableReporter.h).
 function(glowmill_add_benchmark)
