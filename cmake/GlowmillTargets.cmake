@@ -17,6 +17,11 @@ foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
     list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
 endforeach()
 
+# The folder of the Hue Bridge replies that the tests and the benchmarks read, as GLOWMILL_HUE_FIXTURES
+# to those that link `HueFixtures`.
+add_library(HueFixtures INTERFACE)
+target_compile_definitions(HueFixtures INTERFACE GLOWMILL_HUE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/support/fixtures/hue")
+
 # glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [EMULATOR program]
 #                   [ENVIRONMENT NAME=value ...] [GUI])
 # One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
