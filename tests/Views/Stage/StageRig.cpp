@@ -155,19 +155,10 @@ void StageRig::holdBridgeAnswers()
 
 void StageRig::run(double seconds)
 {
-    const double end = m_clock.now() + seconds;
-    for (;;) {
-        const std::optional<double> next = m_clock.nextDeadline();
-        if (!next || m_clock.now() + *next > end + 1e-9)
-            break;
-        m_clock.advance(*next);
+    m_clock.runFor(seconds, [this] {
         if (m_central)
             m_central->deliver();
-    }
-    if (m_clock.now() < end)
-        m_clock.advance(end - m_clock.now());
-    if (m_central)
-        m_central->deliver();
+    });
 }
 
 void StageRig::pedal(int watts)
