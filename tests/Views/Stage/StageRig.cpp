@@ -5,12 +5,10 @@
 
 #include "support/FakeBleCentral.h"
 #include "support/FakeBonjourBrowser.h"
-#include "support/FakeHueBridge.h"
 #include "support/FakeTrainers.h"
-#include "support/TestCertificates.h"
+#include "support/LoopbackBridge.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -98,29 +96,19 @@ void StageRig::launchBare()
 bool StageRig::launchWithBridge(bool holdStart)
 {
     m_model.reset();
-    m_certificates = TestCertificates::make();
-    if (!m_certificates)
+    m_loopback = std::make_unique<LoopbackBridge>();
+    if (!m_loopback->startBridge())
         return false;
-    m_bridge = std::make_unique<FakeHueBridge>(m_certificates->bridge);
-    m_bridge->routeTypicalBridge();
     if (holdStart)
-        m_bridge->route("GET", "/clip/v2/resource",
-                        FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
-    const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
-                                 QString::fromLatin1(FakeHueBridge::applicationKey),
-                                 QString::fromLatin1(FakeHueBridge::clientKey)};
-    auto client =
-        HueAPI::create(m_clock, pairing.host, pairing, std::nullopt, m_bridge->port(), QList{m_certificates->root});
-    if (!client.ok())
+        m_loopback->bridge->route("GET", "/clip/v2/resource",
+                                  FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
+    const std::optional<HueInventory> inventory = LoopbackBridge::readFixtureInventory();
+    if (!inventory)
         return false;
-    QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
-    if (!fixture.open(QIODevice::ReadOnly))
+    std::optional<HueReconnector::Connection> connection = m_loopback->pairedConnection(m_clock, *inventory);
+    if (!connection)
         return false;
-    const auto decoded = HueInventory::decode(fixture.readAll());
-    if (!decoded.ok())
-        return false;
-    launch({},
-           HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory});
+    launch({}, std::move(connection));
     if (!m_model->hueConnected())
         return false;
 
@@ -140,17 +128,18 @@ bool StageRig::launchWithBridge(bool holdStart)
 
 void StageRig::releaseBridge()
 {
-    if (m_bridge)
-        m_bridge->releaseHeld();
+    if (m_loopback)
+        m_loopback->bridge->releaseHeld();
 }
 
 void StageRig::holdBridgeAnswers()
 {
-    if (!m_bridge)
+    if (!m_loopback)
         return;
-    m_bridge->route("GET", "/clip/v2/resource",
-                    FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
-    m_bridge->route("PUT", "/clip/v2/resource/*", FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
+    m_loopback->bridge->route("GET", "/clip/v2/resource",
+                              FakeHueBridge::Answer::fixture(QStringLiteral("resource.json")).heldBack());
+    m_loopback->bridge->route("PUT", "/clip/v2/resource/*",
+                              FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})").heldBack());
 }
 
 void StageRig::run(double seconds)

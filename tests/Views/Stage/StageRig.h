@@ -19,8 +19,7 @@
 #include <optional>
 
 class FakeBleCentral;
-class FakeHueBridge;
-class TestCertificates;
+class LoopbackBridge;
 
 // A screen reader the test switches on and off.
 class SwitchedScreenReader final : public ScreenReader {
@@ -96,8 +95,7 @@ private:
     FakeSpeechEngine m_speech;
     Announcer m_announcer{m_screenReader, m_speech};
     QTemporaryDir m_data;
-    std::unique_ptr<TestCertificates> m_certificates;
-    std::unique_ptr<FakeHueBridge> m_bridge;
+    std::unique_ptr<LoopbackBridge> m_loopback;
     FakeBleCentral* m_central = nullptr;
     std::unique_ptr<AppModel> m_model;
 };
