@@ -1,6 +1,5 @@
 #include "App/InstallMarker.h"
 
-#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -20,6 +19,7 @@ std::optional<InstallMarker> InstallMarker::read(const QString& folder)
     if (fd < 0)
         return std::nullopt;
     QByteArray text;
+    bool whole = false;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximumSize) {
         text.resize(maximumSize + 1);
@@ -28,6 +28,7 @@ std::optional<InstallMarker> InstallMarker::read(const QString& folder)
             const ssize_t got = ::read(fd, text.data() + filled, size_t(text.size() - filled));
             if (got < 0 && errno == EINTR)
                 continue;
+            whole = got == 0;
             if (got <= 0)
                 break;
             filled += got;
@@ -35,7 +36,7 @@ std::optional<InstallMarker> InstallMarker::read(const QString& folder)
         text.truncate(filled);
     }
     ::close(fd);
-    if (text.isEmpty() || text.size() > maximumSize)
+    if (!whole || text.isEmpty())
         return std::nullopt;
     return parse(text);
 }

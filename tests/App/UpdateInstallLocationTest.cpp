@@ -146,7 +146,7 @@ TEST_P(InstallPlaces, replacesOnlyGlowmillsOwnInstallAndLeavesEveryOtherByteAlon
 INSTANTIATE_TEST_SUITE_P(
     Places, InstallPlaces,
     ::testing::Values(
-        PlaceCase{"OwnArchiveBelowHome",
+        PlaceCase{"TarballBelowHome",
                   [](InstallPlaces& t) {
                       // Links out of the old install: deleting it must not reach through them.
                       InstallPlaces::link(t.home + QStringLiteral("/.local/share"), t.prefix + QStringLiteral("/data"));
@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedUpdaterTest::writeMarker(t.prefix,
                                                    {QLatin1String(InstallMarker::fileName), QStringLiteral("bin"),
                                                     QStringLiteral("share-old.txt"), QStringLiteral("data")});
-                      return t.installedAtHome();
+                      return UpdateInstallLocation::forProgram(t.prefix + QStringLiteral("/bin/glowmill"), t.home,
+                                                               t.downloads());
                   },
                   Replacement::allowed},
         PlaceCase{"HomeFolderItself",
@@ -171,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Replacement::notOwnArchive},
         PlaceCase{"SystemFolder",
                   [](InstallPlaces& t) { return t.programAt(t.folder.filePath(QStringLiteral("usr/bin/glowmill"))); },
+                  Replacement::packageManager},
+        PlaceCase{"PackageManagersFolder", [](InstallPlaces& t) { return t.installedBySystem(); },
                   Replacement::packageManager},
         PlaceCase{"ArchiveUnpackedOutsideHome",
                   [](InstallPlaces& t) { return t.archiveAt(t.folder.filePath(QStringLiteral("opt/glowmill"))); },
