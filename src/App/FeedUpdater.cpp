@@ -1,5 +1,7 @@
 #include "App/FeedUpdater.h"
 
+#include "App/InstallMarker.h"
+
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"
 
@@ -21,22 +23,33 @@
 #include <qcoro/qcoroprocess.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <coroutine>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const QString checkingText = QStringLiteral("Checking for updates\u2026");
 const QString upToDateText = QStringLiteral("Glowmill is up to date.");
 const QString packageManagerText = QStringLiteral("Install this update with your package manager.");
+const QString notOwnArchiveText =
+    QStringLiteral("This copy of Glowmill wasn't installed from its own archive, so it "
+                   "can't replace itself. Install this update with your package manager.");
+const QString brokenArchiveText = QStringLiteral("The update isn't a complete Glowmill install.");
 const QString mismatchText = QStringLiteral("The downloaded update didn't match its signed description.");
 const QString tooLargeText = QStringLiteral("The update server sent more than it should.");
 const QString timedOutText = QStringLiteral("The update server stopped answering.");
 const QString unavailableText = QStringLiteral("Updates are unavailable in this development build.");
+
+QString refusedText(UpdateInstallLocation::Replacement replacement)
+{
+    return replacement == UpdateInstallLocation::Replacement::notOwnArchive ? notOwnArchiveText : packageManagerText;
+}
 
 QString availableText(const FeedManifest& manifest)
 {
@@ -93,23 +106,35 @@ struct DeleteLater {
 enum class Stop { none, timedOut, tooLarge, refused };
 
 // Swaps two paths in one step, or, where the file system cannot, moves the old one aside and the new
-// one in, moving the old one back when the second step fails. `staging` holds the old install after.
-bool swapIn(const QString& staging, const QString& prefix)
+// one in, moving the old one back when the second step fails. Returns where the old install lies now.
+std::optional<QString> swapIn(const QString& staging, const QString& prefix)
 {
     const QByteArray from = QFile::encodeName(staging);
     const QByteArray to = QFile::encodeName(prefix);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
-        return true;
+        return staging;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    const QByteArray aside = QFile::encodeName(staging + QStringLiteral(".old"));
+        return std::nullopt;
+    const QString asidePath = staging + QStringLiteral(".old");
+    const QByteArray aside = QFile::encodeName(asidePath);
     if (::rename(to.constData(), aside.constData()) != 0)
-        return false;
+        return std::nullopt;
     if (::rename(from.constData(), to.constData()) != 0) {
+        const int failure = errno;
         (void)::rename(aside.constData(), to.constData());
-        return false;
+        errno = failure;
+        return std::nullopt;
     }
-    return ::rename(aside.constData(), from.constData()) == 0;
+    return asidePath;
+}
+
+// The folder's identity, not following a link.
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
 }
 
 } // namespace
@@ -236,7 +261,8 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
 
     // Beside the install, so the unpacked update can be renamed into place on the same file system;
     // for a package manager's install, where the user keeps it.
-    const bool replaceable = m_location.userReplaceable();
+    const UpdateInstallLocation::Replacement replacement = m_location.replacement();
+    const bool replaceable = replacement == UpdateInstallLocation::Replacement::allowed;
     const QString folder = replaceable ? QFileInfo(QFileInfo(m_location.prefix).canonicalFilePath()).path()
                                        : m_location.downloads;
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.glowmill-update-XXXXXX"));
@@ -265,7 +291,7 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
             co_return;
         }
         file->setAutoRemove(false);
-        setStatus(packageManagerText, kept);
+        setStatus(refusedText(replacement), kept);
         setBusy(false);
         co_return;
     }
@@ -476,8 +502,8 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
 {
     const QString prefix = QFileInfo(m_location.prefix).canonicalFilePath();
     const QString program = m_location.programInPrefix();
-    if (!m_location.userReplaceable() || program.isEmpty())
-        co_return AppError::message(packageManagerText);
+    if (const auto replacement = m_location.replacement(); replacement != UpdateInstallLocation::Replacement::allowed)
+        co_return AppError::message(refusedText(replacement));
     const QString parent = QFileInfo(prefix).path();
     QTemporaryDir staging(parent + QStringLiteral("/.glowmill-staging-XXXXXX"));
     if (!staging.isValid())
@@ -500,14 +526,28 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
     const QFileInfo newProgram(QDir(staging.path()).filePath(program));
     if (!newProgram.isFile() || !newProgram.isExecutable())
         co_return AppError::message(QStringLiteral("The update doesn't hold the program."));
+    // What the archive build wrote: the next update must be able to tell the new install for its own.
+    const std::optional<InstallMarker> marker = InstallMarker::read(staging.path());
+    if (!marker || !marker->listsExactly(staging.path()))
+        co_return AppError::message(brokenArchiveText);
+    // The install may have changed while the archive was unpacking; what is swapped out is deleted.
+    const auto replacement = m_location.replacement();
+    const auto installed = folderIdentity(prefix);
+    if (replacement != UpdateInstallLocation::Replacement::allowed || !installed)
+        co_return AppError::message(refusedText(replacement));
     // The staging folder is private to this user; the install keeps the permissions it had.
     QFile::setPermissions(staging.path(), QFileInfo(prefix).permissions());
-    if (!swapIn(staging.path(), prefix)) {
+    const std::optional<QString> old = swapIn(staging.path(), prefix);
+    if (!old) {
         const int failure = errno;
         co_return AppError::message(QStringLiteral("The update couldn't be installed: %1")
                                         .arg(QString::fromLocal8Bit(std::strerror(failure))));
     }
-    // The staging folder now holds the old install, which QTemporaryDir removes.
+    // Only the folder that was checked as the install is deleted, and only as a folder: the removal
+    // unlinks the links inside it without following them.
+    staging.setAutoRemove(false);
+    if (folderIdentity(*old) == installed)
+        QDir(*old).removeRecursively();
     QFile::remove(archive);
     co_return Result<void>{};
 }

@@ -30,9 +30,10 @@ class QTemporaryFile;
 // The program's updater: a signed feed over HTTPS. A check fetches the feed's manifest and its
 // detached Ed25519 signature, trusts nothing of it before the signature holds under the configured
 // key, and takes only a build newer than the running one. A download streams into a temporary file
-// beside the install while it is hashed; its size and SHA-256 must match the signed manifest. A
-// self-contained install the user owns is replaced in one rename, after the application's orderly
-// quit; a package manager's install is never touched and the download is kept for the user.
+// beside the install while it is hashed; its size and SHA-256 must match the signed manifest. An
+// install from Glowmill's own archive that the user owns is replaced in one rename, after the
+// application's orderly quit, by an unpacked update that is itself such an install; any other install
+// is never touched and the download is kept for the user.
 //
 // Requests go straight to the feed's host (no proxy), follow no redirect, carry no description of
 // this computer, verify the peer and its host name against `roots`, and are bounded in size and, on
@@ -80,14 +81,15 @@ public:
 
     // What the updater last did, for the user: a progress note, the outcome or the failure.
     const QString& status() const { return m_status; }
-    // The download kept for a package manager's install, empty when none.
+    // The download kept for an install the updater may not replace, empty when none.
     const QString& keptDownload() const { return m_keptDownload; }
 
     // The verified manifest of the feed, or why there is none.
     QCoro::Task<Result<FeedManifest>> fetchManifest();
     // Downloads the manifest's file into `file` while hashing it; fails unless size and hash match.
     QCoro::Task<Result<void>> download(const FeedManifest& manifest, QTemporaryFile& file);
-    // Unpacks `archive` beside the install and swaps it in for the prefix in one rename.
+    // Unpacks `archive` beside the install and swaps it in for the prefix in one rename; refuses an
+    // install it may not replace and an archive that is not a whole install.
     QCoro::Task<Result<void>> install(QString archive);
 
 signals:

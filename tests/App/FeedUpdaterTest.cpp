@@ -237,6 +237,70 @@ TEST_F(FeedUpdaterTest, refusesAnArchiveWithoutTheProgram)
     EXPECT_TRUE(relauncher.launched.isEmpty());
 }
 
+struct ArchiveCase {
+    std::string name;
+    std::function<void(const QString& content)> lay; // the archive's top level, beside its bin/glowmill
+};
+
+void PrintTo(const ArchiveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class BrokenArchives : public FeedUpdaterTest, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(BrokenArchives, areRefusedAndTheOldInstallStays)
+{
+    QTemporaryDir content;
+    ASSERT_TRUE(QDir().mkpath(content.filePath(QStringLiteral("bin"))));
+    QFile program(content.filePath(QStringLiteral("bin/glowmill")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho new\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    GetParam().lay(content.path());
+    const QByteArray package = archiveOf(content.path());
+    serve(manifestFor(package), package);
+    auto feed = updater();
+    checkNow(*feed);
+    const auto before = treeDigest(prefix);
+
+    EXPECT_EQ(relauncher.finishQuit(true), std::optional(false));
+    EXPECT_EQ(feed->status(), QStringLiteral("The update isn't a complete Glowmill install."));
+    EXPECT_EQ(treeDigest(prefix), before);
+    EXPECT_TRUE(relauncher.launched.isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(prefix).path())
+                    .entryList({QStringLiteral(".glowmill-staging*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, BrokenArchives,
+    ::testing::Values(
+        ArchiveCase{"WithoutAMarker", [](const QString&) {}},
+        ArchiveCase{"MarkerListsAnEntryItLacks",
+                    [](const QString& content) {
+                        FeedUpdaterTest::writeMarker(content, {QStringLiteral(".glowmill-install"),
+                                                               QStringLiteral("bin"), QStringLiteral("lib")});
+                    }},
+        ArchiveCase{
+            "EntryTheMarkerDoesNotList",
+            [](const QString& content) {
+                FeedUpdaterTest::writeMarker(content, {QStringLiteral(".glowmill-install"), QStringLiteral("bin")});
+                QFile extra(content + QStringLiteral("/.extra"));
+                ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+            }},
+        ArchiveCase{"MarkerThatDoesNotListItself",
+                    [](const QString& content) { FeedUpdaterTest::writeMarker(content, {QStringLiteral("bin")}); }},
+        ArchiveCase{"MarkerThatIsALink",
+                    [](const QString& content) {
+                        FeedUpdaterTest::writeMarker(content + QStringLiteral("/bin"),
+                                                     {QStringLiteral(".glowmill-install"), QStringLiteral("bin")});
+                        ASSERT_TRUE(QFile::link(QStringLiteral("bin/.glowmill-install"),
+                                                content + QStringLiteral("/.glowmill-install")));
+                    }}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(FeedUpdaterTest, neverTouchesAPackageManagersInstallAndKeepsTheDownload)
 {
     const QByteArray package = tarball("new");
