@@ -26,7 +26,7 @@ Window {
         case UpdateState.Saved: return release + " is downloaded."
         case UpdateState.UpToDate: return "You're up to date."
         case UpdateState.Failed:
-            return updater.version !== "" ? "The update couldn't be installed." : "Glowmill couldn't check for updates."
+            return updater.version !== "" ? "Glowmill couldn't install the update." : "Glowmill couldn't check for updates."
         }
         return ""
     }
@@ -36,7 +36,7 @@ Window {
             return updater.replacesInstall
                 ? release + " (build " + updater.build + ") is ready. Glowmill puts your lights back, quits, installs it and opens again."
                 : release + " (build " + updater.build + ") is ready. Glowmill was installed by your package manager, so the update is saved for you to install."
-        case UpdateState.Downloading: return "Each piece is checked against the update's signature."
+        case UpdateState.Downloading: return "Glowmill checks it against its signed description before installing it."
         case UpdateState.Waiting:
             return updates && updates.hasMessage ? updates.message : "It will be installed once Glowmill is free."
         case UpdateState.Installing: return "Glowmill puts your lights back, quits and opens again with the new version."
@@ -90,12 +90,43 @@ Window {
                 text: root.detail
             }
             ProgressBar {
+                id: progress
                 objectName: "updateProgress"
                 Layout.fillWidth: true
                 visible: root.shown === UpdateState.Checking || root.shown === UpdateState.Downloading
                          || root.shown === UpdateState.Installing
                 indeterminate: root.shown !== UpdateState.Downloading
                 value: root.updater ? root.updater.progress : 0
+
+                // Fusion's own bar tiles an image whose texture outlives the window; this draws the
+                // same fill, and a sweep while the time left is unknown.
+                contentItem: Item {
+                    implicitWidth: 120
+                    implicitHeight: 24
+                    clip: true
+
+                    Rectangle {
+                        visible: !progress.indeterminate
+                        width: progress.position * parent.width
+                        height: parent.height
+                        radius: 2
+                        color: progress.palette.highlight
+                    }
+                    Rectangle {
+                        visible: progress.indeterminate
+                        width: parent.width / 3
+                        height: parent.height
+                        radius: 2
+                        color: progress.palette.highlight
+                        NumberAnimation on x {
+                            running: progress.indeterminate && progress.visible
+                            from: -progress.width / 3
+                            to: progress.width
+                            loops: Animation.Infinite
+                            duration: 1200
+                        }
+                    }
+                }
             }
             RowLayout {
                 Layout.alignment: Qt.AlignRight
