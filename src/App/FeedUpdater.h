@@ -30,12 +30,13 @@ class QTemporaryFile;
 
 // The program's updater: a signed feed over HTTPS. A check fetches the feed's manifest and its
 // detached Ed25519 signature, trusts nothing of it before the signature holds under the configured
-// key, and takes only a build newer than the running one. What it finds waits for the user's "Install
-// and Relaunch" (installUpdate()) or "Later" (later()); `state` is what its window shows. A download
-// streams into a temporary file
+// key, and takes only a build newer than the running one. A download streams into a temporary file
 // beside the install while it is hashed; its size and SHA-256 must match the signed manifest. A
 // self-contained install the user owns is replaced in one rename, after the application's orderly
 // quit; a package manager's install is never touched and the download is kept for the user.
+//
+// What a check finds waits for the user's "Install and Relaunch" (installUpdate()) or "Later"
+// (later()); nothing is downloaded before. `state` is what the updater's window shows.
 //
 // Requests go straight to the feed's host (no proxy), follow no redirect, carry no description of
 // this computer, verify the peer and its host name against `roots`, and are bounded in size and, on
