@@ -277,6 +277,7 @@ TEST_P(BrokenArchives, areRefusedAndTheOldInstallStays)
     serve(manifestFor(package), package);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     const auto before = treeDigest(prefix);
 
     EXPECT_EQ(relauncher.finishQuit(true), std::optional(false));
