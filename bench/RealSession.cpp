@@ -127,6 +127,13 @@ RealSession::RealSession(Clock& clock, quint16 streamPort, int resources, std::o
     m_resources = int(QJsonDocument::fromJson(m_resourceList).object().value(QStringLiteral("data")).toArray().size());
     // Every fetch of the inventory gets the large list; the area's own routes stay the home's.
     m_bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(m_resourceList));
+    // The home's area and all its lamps, as a player who chose them before; with the filler's areas
+    // beside it the controller would otherwise take the first by name.
+    m_preferences.setString(QStringLiteral("areaID"), QString::fromLatin1(FakeHueHome::areaID));
+    QStringList lamps;
+    for (int i = 0; i < m_home.lamps.size(); ++i)
+        lamps.append(QString::fromLatin1(FakeHueHome::lampID(i)));
+    m_preferences.setStringList(QStringLiteral("selectedLights"), lamps);
     if (settings) {
         if (const std::optional<QByteArray> json = settings->toJson())
             m_preferences.setData(QStringLiteral("generatorSettings"), *json);
