@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -48,7 +48,8 @@ public:
 
     PeerThread()
     {
-        m_thread = std::thread([this] { run(); });
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [this] { return m_port.has_value(); });
     }
@@ -59,7 +60,7 @@ public:
             if (m_loop)
                 QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
         }
-        m_thread.join();
+        m_thread->wait();
     }
 
     quint16 port() const { return *m_port; }
@@ -92,7 +93,7 @@ private:
         m_loop = nullptr;
     }
 
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::optional<quint16> m_port;
