@@ -53,6 +53,7 @@ AppModel::AppModel(AppServices services, QObject* parent)
     m_trainer = std::make_unique<TrainerConnection>(m_preferences, m_clock, std::move(services.makeCentral));
     m_discovery = std::make_unique<HueDiscovery>(std::move(services.browser), m_clock);
 
+    refreshArea();
     startUp();
 }
 
@@ -265,6 +266,7 @@ void AppModel::setDemoFlag(bool demo)
     if (m_demo == demo)
         return;
     m_demo = demo;
+    refreshArea();
     emit demoChanged();
     emit inventoryChanged();
     refreshDerived();
@@ -323,6 +325,7 @@ void AppModel::setAreaID(const QString& areaID)
     if (m_areaID == areaID)
         return;
     m_areaID = areaID;
+    refreshArea();
     emit areaIDChanged();
     emit inventoryChanged();
     refreshDerived();
@@ -342,6 +345,7 @@ void AppModel::setRealInventory(const HueInventory& inventory)
     if (m_realInventory == inventory)
         return;
     m_realInventory = inventory;
+    refreshArea();
     emit realInventoryChanged();
     if (!m_demo)
         emit inventoryChanged();
@@ -442,13 +446,16 @@ const HueInventory& AppModel::inventory() const
     return m_demo ? m_demoInventory : m_realInventory;
 }
 
-std::optional<HueResource> AppModel::area() const
+void AppModel::refreshArea()
 {
+    // The first in the order areas() lists them, which a duplicated id makes matter.
+    m_area.reset();
     for (const HueResource& candidate : inventory().areas()) {
-        if (candidate.id == m_areaID)
-            return candidate;
+        if (candidate.id == m_areaID) {
+            m_area = candidate;
+            return;
+        }
     }
-    return std::nullopt;
 }
 
 QList<HueResource> AppModel::areaLights() const
@@ -748,8 +755,8 @@ void AppModel::tick()
     }
 
     // Time alone moves these; the rest of the derived rules follow the setters.
-    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates
-        || rattleTesting() != m_derived.rattleTesting)
+    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates ||
+        rattleTesting() != m_derived.rattleTesting)
         refreshDerived();
 }
 
@@ -759,7 +766,8 @@ void AppModel::sendFrame()
     const RGB lit = RGB::warm.scaled(m_brightness);
     for (const FrameChannel& channel : m_frameChannels)
         m_frame.emplace_back(channel.id, channel.selected ? lit : channel.baseline);
-    m_streamer->send(m_sessionAreaID, m_frame);
+    if (m_sessionHeader)
+        m_streamer->send(*m_sessionHeader, m_frame);
     setFrames(m_streamer->sentFrames());
 }
 
@@ -862,6 +870,7 @@ void AppModel::start()
     m_streamingAttempted = false;
     m_sessionSelection = m_selectedLights;
     m_sessionAreaID = m_areaID;
+    m_sessionHeader = HueStreamHeader::forArea(m_sessionAreaID);
     m_health = SessionHealth{QUuid::createUuid(), 0};
     m_lastHealthCheck = 0;
     m_sessionTask = CancelToken();
