@@ -1,13 +1,19 @@
 #include "AppModelRig.h"
 #include "support/DtlsTestServer.h"
 #include "support/FakeHueBridge.h"
+#include "support/FilePermissionsHold.h"
 #include "support/TestCertificates.h"
+#include "support/TinyDisk.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -225,6 +231,125 @@ TEST_F(AppModelRealSession, StartWithoutADataFolderFailsBeforeTheBridgeStreams)
     EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty()) << "no lamp may change without a record";
     EXPECT_FALSE(activity.held);
     EXPECT_FALSE(QFile::exists("/Glowmill/recovery.json"));
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// On a file system that is full, for real: no lamp may change when the record could not be written.
+TEST_F(AppModelRealSession, AFullDiskFailsTheStartBeforeTheBridgeIsAskedToStream)
+{
+    const TinyDisk::Outcome outcome = TinyDisk::run();
+    if (!TinyDisk::inside()) {
+        TinyDisk::expectPassed(outcome);
+        return;
+    }
+    const TinyDisk::Mount disk(data.path());
+    ASSERT_FALSE(disk.failure()) << disk.failure()->toStdString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(recoveryPath()).absolutePath()));
+    TinyDisk::fill(data.path());
+
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    ASSERT_TRUE(m.canStart());
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != SessionPhase::starting; }, 20000));
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; })) << "the session went on without a record";
+    EXPECT_EQ(m.error(), QStringLiteral("The light-recovery record %1 couldn't be saved: No space left on device. The "
+                                        "session didn't start, and no lamp was changed.")
+                             .arg(recoveryPath()));
+    EXPECT_FALSE(m.recovery());
+    EXPECT_FALSE(QFile::exists(recoveryPath())) << "no empty record where the next launch looks";
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty());
+    ASSERT_FALSE(bridge->requests().isEmpty());
+    EXPECT_EQ(bridge->requests().last().path, "/auth/v1") << "nothing is asked of the Bridge after the failed save";
+    EXPECT_FALSE(m.streamer().connected());
+    EXPECT_FALSE(activity.held);
+}
+
+TEST_F(AppModelRealSession, AFullDiskKeepsTheRecordWhoseRewriteFailed)
+{
+    const TinyDisk::Outcome outcome = TinyDisk::run();
+    if (!TinyDisk::inside()) {
+        TinyDisk::expectPassed(outcome);
+        return;
+    }
+    const TinyDisk::Mount disk(data.path());
+    ASSERT_FALSE(disk.failure()) << disk.failure()->toStdString();
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != SessionPhase::starting; }, 20000));
+    ASSERT_EQ(m.phase(), SessionPhase::countdown) << m.errorText().toStdString();
+    const RecoveryRecord record = *m.recovery();
+    const QByteArray written = contents(recoveryPath());
+
+    // The disk fills up during the session; the lamp cannot be reached, so the record must be rewritten.
+    TinyDisk::fill(data.path());
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(streamingResources()));
+    bridge->route("PUT", "/clip/v2/resource/light/*",
+                  FakeHueBridge::Answer::json(R"({"data":[],"errors":[{"description":"device unreachable"}]})", 503));
+    m.stop(false);
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+    EXPECT_EQ(m.error(), QStringLiteral("Light recovery is saved for retry. The light-recovery record %1 couldn't be "
+                                        "saved: No space left on device.")
+                             .arg(recoveryPath()));
+    EXPECT_EQ(m.recovery(), record);
+    EXPECT_EQ(contents(recoveryPath()), written);
+}
+
+// The folder cannot be looked into: a record of a crashed session may be in it, so no session may write
+// over it until the folder can be read again.
+TEST_F(AppModelRealSession, AnUnreadableRecordFolderIsToldAtLaunchAndRefusesAStartUntilItCanBeRead)
+{
+    const HueResource lamp = savedConnection->inventory.lights().first();
+    const RecoveryRecord earlier{savedConnection->credentials.bridgeID,
+                                 QString::fromLatin1(areaID),
+                                 QString::fromLatin1(FakeHueBridge::applicationID),
+                                 {LightSnapshot::fromLight(lamp)}};
+    writeRecovery(earlier.toJson());
+    const QString folder = QFileInfo(recoveryPath()).absolutePath();
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    FilePermissionsHold hold;
+    struct stat entry {};
+    if (::stat(QFile::encodeName(recoveryPath()).constData(), &entry) == 0 || errno != EACCES) {
+        QFile::setPermissions(folder, readable);
+        GTEST_SKIP() << "permission bits do not hold here";
+    }
+
+    AppModel& m = launch();
+    const QString message =
+        QStringLiteral("Glowmill can't read its light-recovery folder %1: Permission denied. Fix its permissions, "
+                       "then start again.")
+            .arg(folder);
+    EXPECT_EQ(m.error(), message);
+    EXPECT_FALSE(m.recovery());
+    connectTrainer();
+    pedal(150);
+    ASSERT_TRUE(m.canStart());
+    m.start();
+    EXPECT_EQ(m.phase(), SessionPhase::idle);
+    EXPECT_EQ(m.error(), message);
+    run(0.5);
+    pedal(150);
+
+    // Readable again: the start finds the earlier record and offers it instead of writing over it.
+    ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    m.start();
+    EXPECT_EQ(m.phase(), SessionPhase::idle);
+    EXPECT_EQ(m.recovery(), earlier);
+    EXPECT_FALSE(m.error());
+    EXPECT_EQ(m.blockerText(), "Restore your lights first");
+    EXPECT_EQ(contents(recoveryPath()), earlier.toJson());
+    run(0.5);
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty());
+    EXPECT_TRUE(bridge->requests("GET", "/auth/v1").isEmpty());
 }
 
 TEST_F(AppModelRealSession, QuitGivesUpOnACleanupThatTakesTooLongAndKeepsTheRecord)
