@@ -164,9 +164,10 @@ TEST(Program, ANamedPipeInPlaceOfTheRecoveryRecordIsSetAsideAndTheProgramStillQu
     xvfb.setProcessEnvironment(environment);
     xvfb.setProcessChannelMode(QProcess::MergedChannels);
     xvfb.start(QStringLiteral("xvfb-run"),
-               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + framebuffer,
-                QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec \"$1\" --demo"),
-                pidFile, QStringLiteral(GLOWMILL_PROGRAM)});
+               {QStringLiteral("-a"), QStringLiteral("-s"),
+                QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + framebuffer, QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec \"$1\" --demo"), pidFile,
+                QStringLiteral(GLOWMILL_PROGRAM)});
     ASSERT_TRUE(xvfb.waitForStarted(20000)) << "xvfb-run is missing: run scripts/bootstrap";
     // A program stuck on the pipe hears no SIGTERM: whatever happens here, it must not outlive the test.
     const auto programPid = [&] {
