@@ -1,6 +1,8 @@
+#include "App/SessionStore.h"
 #include "AppModelRig.h"
 #include "support/DtlsTestServer.h"
 #include "support/FakeHueBridge.h"
+#include "support/FakeHueHome.h"
 #include "support/FilePermissionsHold.h"
 #include "support/TestCertificates.h"
 #include "support/TinyDisk.h"
@@ -351,6 +353,94 @@ TEST_F(AppModelRealSession, AnUnreadableRecordFolderIsToldAtLaunchAndRefusesASta
     EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty());
     EXPECT_TRUE(bridge->requests("GET", "/auth/v1").isEmpty());
 }
+
+// Lamps deleted from the Bridge since the record was written have nothing to restore: they are settled
+// once, and only when the Bridge both leaves them out of its list and answers 404 for them.
+struct DeletedLamps {
+    const char* name;
+    QList<int> unlisted;
+    QList<int> notFound;
+    QList<int> failing;
+    QList<int> kept; // what the record keeps, in record order
+    const char* error;
+};
+
+void PrintTo(const DeletedLamps& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The Bridge serves a FakeHueHome of four lamps, one per channel, and a record of all four is on disk.
+class RecordWithDeletedLamps : public AppModelRealSession, public ::testing::WithParamInterface<DeletedLamps> {
+protected:
+    void SetUp() override
+    {
+        AppModelRealSession::SetUp();
+        const auto decoded = HueInventory::decode(home.resourceList());
+        ASSERT_TRUE(decoded.ok());
+        record = RecoveryRecord{savedConnection->credentials.bridgeID,
+                                QString::fromLatin1(FakeHueHome::areaID),
+                                QString::fromLatin1(FakeHueBridge::applicationID),
+                                {}};
+        for (const HueResource& light : decoded->inventory.lights())
+            record.lights.append(LightSnapshot::fromLight(light));
+        writeRecovery(record.toJson());
+        home.serve(*bridge);
+        savedConnection->inventory = decoded->inventory;
+    }
+
+    FakeHueHome home = FakeHueHome::withLamps(4, {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}});
+    RecoveryRecord record;
+};
+
+TEST_P(RecordWithDeletedLamps, AreSkippedOnceAndNeverBlockAgain)
+{
+    const DeletedLamps& c = GetParam();
+    for (int i : c.unlisted)
+        home.unlistedLamps.insert(FakeHueHome::lampID(i));
+    for (int i : c.notFound)
+        home.notFoundLamps.insert(FakeHueHome::lampID(i));
+    for (int i : c.failing)
+        home.failingLamps.insert(FakeHueHome::lampID(i));
+    AppModel& m = launch();
+    ASSERT_EQ(m.recovery(), record);
+    ASSERT_TRUE(m.hueConnected());
+    m.recoverLights();
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+
+    EXPECT_EQ(home.lampWrites.size(), 4) << "every lamp of the record is asked for";
+    EXPECT_EQ(m.error(), QString::fromLatin1(c.error));
+    if (c.kept.isEmpty()) {
+        EXPECT_FALSE(m.recovery());
+        EXPECT_FALSE(QFile::exists(recoveryPath()));
+        EXPECT_NE(m.blockerText(), "Restore your lights first");
+        return;
+    }
+    RecoveryRecord kept{record.bridgeID, record.areaID, record.ownerID, {}};
+    for (int i : c.kept)
+        kept.lights.append(record.lights[i]);
+    EXPECT_EQ(m.recovery(), kept);
+    EXPECT_EQ(SessionStore::load(recoveryPath()).record, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, RecordWithDeletedLamps,
+    ::testing::Values(
+        DeletedLamps{"OneDeleted", {2}, {2}, {}, {}, "1 lamp no longer exists on the Bridge and was skipped."},
+        DeletedLamps{"TwoDeletedAndOneUnreachable",
+                     {1, 3},
+                     {1, 3},
+                     {2},
+                     {2},
+                     "2 lamps no longer exist on the Bridge and were skipped. 1 lamp couldn't be restored. Try again "
+                     "when they're reachable."},
+        // A 404 for a lamp the Bridge still lists, or a lamp missing from the list that still answers an
+        // error, is no proof it is gone: it stays in the record.
+        DeletedLamps{
+            "NotFoundButListed", {}, {1}, {}, {1}, "1 lamp couldn't be restored. Try again when they're reachable."},
+        DeletedLamps{
+            "UnlistedButFailing", {1}, {}, {1}, {1}, "1 lamp couldn't be restored. Try again when they're reachable."}),
+    [](const ::testing::TestParamInfo<DeletedLamps>& info) { return std::string(info.param.name); });
 
 TEST_F(AppModelRealSession, QuitGivesUpOnACleanupThatTakesTooLongAndKeepsTheRecord)
 {
