@@ -396,6 +396,10 @@ private:
 
     void startUp();
     void readRecovery();
+    // A launch that could not look into the record's folder may have missed a record there: a real
+    // start looks again first, and goes on only when the folder can be read and holds no record.
+    // Otherwise it says why (in `error`) or offers the record it found.
+    bool recheckRecoveryFolder();
 
     // Recomputes every derived rule and announces those that changed.
     void refreshDerived();
@@ -510,6 +514,7 @@ private:
     std::optional<QString> m_hueMessage;
     std::optional<QString> m_error;
     std::optional<RecoveryRecord> m_recovery;
+    bool m_recoveryFolderUnreadable = false; // the launch could not look for a record
     std::optional<QString> m_statusNote;
     qint64 m_frames = 0;
 
