@@ -36,6 +36,9 @@ bool ranInOwnProcess()
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(marker), QString::fromLatin1(name));
+    // Once, and without writing over this process's report.
+    environment.remove(QStringLiteral("GTEST_REPEAT"));
+    environment.remove(QStringLiteral("GTEST_OUTPUT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
