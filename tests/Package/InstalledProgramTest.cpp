@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QByteArray readAll(const QString& path)
@@ -17,11 +19,11 @@ QByteArray readAll(const QString& path)
 }
 
 // The value of `name=` in the driver's report.
-QString reported(const QByteArray& report, const char* name)
+std::string reported(const QByteArray& report, const char* name)
 {
     for (const QByteArray& line : report.split('\n'))
         if (line.startsWith(QByteArray(name) + '='))
-            return QString::fromUtf8(line.mid(qstrlen(name) + 1));
+            return line.mid(qstrlen(name) + 1).toStdString();
     return {};
 }
 
@@ -80,19 +82,20 @@ TEST(InstalledProgram, RunsFromItsInstallAloneAndEndsCleanlyOnSigterm)
     ASSERT_TRUE(driver.waitForFinished(240000));
     const QByteArray report = driver.readAll();
     const QByteArray output = readAll(log);
-    ASSERT_EQ(reported(report, "frame"), QStringLiteral("rendered")) << report.toStdString() << output.toStdString();
+    ASSERT_EQ(reported(report, "frame"), "rendered") << report.toStdString() << output.toStdString();
 
     // The desktop matches the window to the entry by its class, and shows the icon it carries.
     const QByteArray entry = readAll(data + QStringLiteral("/applications/com.tallowby.glowmill.desktop"));
     const QString windowClass =
         QRegularExpression(QStringLiteral("\nStartupWMClass=([^\n]*)\n")).match(QString::fromUtf8(entry)).captured(1);
     ASSERT_FALSE(windowClass.isEmpty()) << entry.toStdString();
-    EXPECT_TRUE(reported(report, "class").startsWith(QLatin1Char('"') + windowClass + QLatin1Char('"')))
+    EXPECT_TRUE(
+        QString::fromStdString(reported(report, "class")).startsWith(QLatin1Char('"') + windowClass + QLatin1Char('"')))
         << report.toStdString();
-    EXPECT_EQ(reported(report, "icon"), QStringLiteral("set")) << report.toStdString();
-    EXPECT_FALSE(reported(report, "about").isEmpty()) << report.toStdString() << output.toStdString();
-    EXPECT_EQ(reported(report, "credits"), QStringLiteral("read")) << report.toStdString();
-    EXPECT_EQ(reported(report, "exit"), QStringLiteral("0")) << report.toStdString() << output.toStdString();
+    EXPECT_EQ(reported(report, "icon"), "set") << report.toStdString();
+    EXPECT_FALSE(reported(report, "about").empty()) << report.toStdString() << output.toStdString();
+    EXPECT_EQ(reported(report, "credits"), "read") << report.toStdString();
+    EXPECT_EQ(reported(report, "exit"), "0") << report.toStdString() << output.toStdString();
     EXPECT_FALSE(output.contains("qrc:/qt-project.org/imports/Glowmill/")) << "QML warnings:\n" << output.toStdString();
 
     // What it read: its files from the install (the icon through the links the install made), and
