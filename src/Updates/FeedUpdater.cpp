@@ -1,5 +1,7 @@
 #include "Updates/FeedUpdater.h"
 
+#include "Updates/InstallMarker.h"
+
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"
 
@@ -21,22 +23,34 @@
 #include <qcoro/qcoroprocess.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <coroutine>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const QString checkingText = QStringLiteral("Checking for updates\u2026");
 const QString upToDateText = QStringLiteral("Glowmill is up to date.");
 const QString packageManagerText = QStringLiteral("Install this update with your package manager.");
+const QString notOwnArchiveText =
+    QStringLiteral("This copy of Glowmill wasn't installed from its own archive, so it "
+                   "can't replace itself. Install this update with your package manager.");
+const QString brokenArchiveText = QStringLiteral("The update isn't a complete Glowmill install.");
 const QString mismatchText = QStringLiteral("The downloaded update didn't match its signed description.");
 const QString tooLargeText = QStringLiteral("The update server sent more than it should.");
 const QString timedOutText = QStringLiteral("The update server stopped answering.");
 const QString unavailableText = QStringLiteral("Updates are unavailable in this development build.");
+
+QString refusedText(UpdateInstallLocation::Replacement replacement)
+{
+    return replacement == UpdateInstallLocation::Replacement::notOwnArchive ? notOwnArchiveText : packageManagerText;
+}
 
 QString availableText(const FeedManifest& manifest)
 {
@@ -50,7 +64,7 @@ QString downloadingText(const FeedManifest& manifest)
 
 QString readyText(const FeedManifest& manifest)
 {
-    return QStringLiteral("Glowmill %1 (%2) will be installed when Glowmill quits.").arg(manifest.version).arg(manifest.build);
+    return QStringLiteral("Glowmill %1 (%2) is ready to install.").arg(manifest.version).arg(manifest.build);
 }
 
 // Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
@@ -93,23 +107,35 @@ struct DeleteLater {
 enum class Stop { none, timedOut, tooLarge, refused };
 
 // Swaps two paths in one step, or, where the file system cannot, moves the old one aside and the new
-// one in, moving the old one back when the second step fails. `staging` holds the old install after.
-bool swapIn(const QString& staging, const QString& prefix)
+// one in, moving the old one back when the second step fails. Returns where the old install lies now.
+std::optional<QString> swapIn(const QString& staging, const QString& prefix)
 {
     const QByteArray from = QFile::encodeName(staging);
     const QByteArray to = QFile::encodeName(prefix);
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
-        return true;
+        return staging;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    const QByteArray aside = QFile::encodeName(staging + QStringLiteral(".old"));
+        return std::nullopt;
+    const QString asidePath = staging + QStringLiteral(".old");
+    const QByteArray aside = QFile::encodeName(asidePath);
     if (::rename(to.constData(), aside.constData()) != 0)
-        return false;
+        return std::nullopt;
     if (::rename(from.constData(), to.constData()) != 0) {
+        const int failure = errno;
         (void)::rename(aside.constData(), to.constData());
-        return false;
+        errno = failure;
+        return std::nullopt;
     }
-    return ::rename(aside.constData(), from.constData()) == 0;
+    return asidePath;
+}
+
+// The folder's identity, not following a link.
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
 }
 
 } // namespace
@@ -197,61 +223,122 @@ void FeedUpdater::checkForUpdates(UpdateCheck kind)
         (void)check(kind);
 }
 
+void FeedUpdater::setState(UpdateState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void FeedUpdater::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void FeedUpdater::report(bool asked, UpdateState state, QString status)
+{
+    if (!asked)
+        return;
+    if (state != UpdateState::checking) {
+        m_found.reset();
+        m_item.reset();
+    }
+    setStatus(std::move(status));
+    setState(state);
+}
+
+void FeedUpdater::fail(QString status)
+{
+    setStatus(std::move(status));
+    setState(UpdateState::failed);
+    setBusy(false);
+}
+
 QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
 {
     if (!canCheckForUpdates())
         co_return;
     const bool asked = kind == UpdateCheck::userInitiated;
     if (const std::optional<UpdateError> refusal = m_delegate.mayPerformUpdateCheck(*this, kind)) {
-        if (asked)
-            setStatus(refusal->description);
+        report(asked, UpdateState::failed, refusal->description);
         co_return;
     }
     const std::weak_ptr<int> alive = m_alive;
+    const UpdateState before = m_state;
     setBusy(true);
-    if (asked)
-        setStatus(checkingText);
+    report(asked, UpdateState::checking, checkingText);
 
     const Result<FeedManifest> fetched = co_await fetchManifest();
     if (alive.expired())
         co_return;
+    setBusy(false);
     if (!fetched) {
-        if (asked)
-            setStatus(fetched.error().description());
-        setBusy(false);
+        report(asked, UpdateState::failed, fetched.error().description());
         co_return;
     }
     const FeedManifest& manifest = fetched.value();
     if (manifest.build <= m_currentBuild) {
-        if (asked)
-            setStatus(upToDateText);
-        setBusy(false);
+        report(asked, UpdateState::upToDate, upToDateText);
         co_return;
     }
-    if (!asked && !m_automaticDownloads) {
-        setStatus(availableText(manifest));
-        setBusy(false);
+    // The same build, downloaded already and waiting for its install, is not offered again.
+    if (before == UpdateState::waiting && m_item && manifest.build <= m_item->build) {
+        setState(UpdateState::waiting);
         co_return;
     }
+    m_found = manifest;
+    m_item = UpdateItem{manifest.version, manifest.build};
+    setStatus(availableText(manifest));
+    setState(UpdateState::found);
+    if (m_automaticDownloads)
+        co_await downloadUpdate();
+}
+
+void FeedUpdater::installUpdate()
+{
+    (void)downloadUpdate();
+}
+
+void FeedUpdater::later()
+{
+    if (m_state == UpdateState::checking || m_state == UpdateState::downloading || m_state == UpdateState::installing)
+        return;
+    m_found.reset();
+    m_item.reset();
+    setState(UpdateState::idle);
+}
+
+QCoro::Task<> FeedUpdater::downloadUpdate()
+{
+    if (m_state != UpdateState::found || !m_found || m_busy)
+        co_return;
+    const FeedManifest manifest = *m_found;
+    const std::weak_ptr<int> alive = m_alive;
+    setBusy(true);
+    setProgress(0);
+    setStatus(downloadingText(manifest));
+    setState(UpdateState::downloading);
 
     // Beside the install, so the unpacked update can be renamed into place on the same file system;
     // for a package manager's install, where the user keeps it.
-    const bool replaceable = m_location.userReplaceable();
+    const UpdateInstallLocation::Replacement replacement = m_location.replacement();
+    const bool replaceable = replacement == UpdateInstallLocation::Replacement::allowed;
     const QString folder = replaceable ? QFileInfo(QFileInfo(m_location.prefix).canonicalFilePath()).path()
                                        : m_location.downloads;
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.glowmill-update-XXXXXX"));
     if (!QDir().mkpath(folder) || !file->open()) {
-        setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
-        setBusy(false);
+        fail(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
         co_return;
     }
-    setStatus(downloadingText(manifest));
     const Result<void> downloaded = co_await download(manifest, *file);
     if (alive.expired())
         co_return;
     if (!downloaded) {
-        setStatus(downloaded.error().description());
-        setBusy(false);
+        fail(downloaded.error().description());
         co_return;
     }
 
@@ -260,12 +347,12 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
         const QString kept = QDir(folder).filePath(QStringLiteral("glowmill-update-%1.tar.gz").arg(manifest.build));
         QFile::remove(kept);
         if (!file->rename(kept)) {
-            setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
-            setBusy(false);
+            fail(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
             co_return;
         }
         file->setAutoRemove(false);
-        setStatus(packageManagerText, kept);
+        setStatus(refusedText(replacement), kept);
+        setState(UpdateState::saved);
         setBusy(false);
         co_return;
     }
@@ -279,9 +366,11 @@ void FeedUpdater::installWhenQuitting(std::shared_ptr<QTemporaryFile> file, Upda
 {
     const quint64 generation = ++m_generation;
     const QPointer<FeedUpdater> self = this;
-    auto install = [self, generation, file] {
+    auto install = [self, generation, file, item] {
         if (!self || self->m_generation != generation)
             return;
+        self->m_item = item;
+        self->setState(UpdateState::installing);
         self->m_relauncher.quitForUpdate([self, file](bool lampsRestored) -> QCoro::Task<bool> {
             // The lamps come first: with a recovery record on disk the next launch must put them
             // back, so the old program stays and the download goes.
@@ -292,13 +381,19 @@ void FeedUpdater::installWhenQuitting(std::shared_ptr<QTemporaryFile> file, Upda
                 co_return false;
             if (!installed) {
                 self->setStatus(installed.error().description());
+                self->setState(UpdateState::failed);
                 co_return false;
             }
             co_return self->m_relauncher.launchDetached(self->m_location.program, {});
         });
     };
-    if (!m_delegate.shouldPostponeRelaunchForUpdate(*this, item, install))
-        install();
+    if (m_delegate.shouldPostponeRelaunchForUpdate(*this, item, install)) {
+        // Unless the delegate went on at once.
+        if (m_state == UpdateState::downloading)
+            setState(UpdateState::waiting);
+        return;
+    }
+    install();
 }
 
 QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
@@ -342,6 +437,7 @@ QCoro::Task<Result<void>> FeedUpdater::download(const FeedManifest& manifest, QT
         received += chunk.size();
         hash.addData(chunk);
         written = file.write(chunk) == chunk.size();
+        setProgress(std::min(1.0, double(received) / double(manifest.size)));
         return written;
     });
     if (!written)
@@ -476,8 +572,8 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
 {
     const QString prefix = QFileInfo(m_location.prefix).canonicalFilePath();
     const QString program = m_location.programInPrefix();
-    if (!m_location.userReplaceable() || program.isEmpty())
-        co_return AppError::message(packageManagerText);
+    if (const auto replacement = m_location.replacement(); replacement != UpdateInstallLocation::Replacement::allowed)
+        co_return AppError::message(refusedText(replacement));
     const QString parent = QFileInfo(prefix).path();
     QTemporaryDir staging(parent + QStringLiteral("/.glowmill-staging-XXXXXX"));
     if (!staging.isValid())
@@ -500,14 +596,28 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
     const QFileInfo newProgram(QDir(staging.path()).filePath(program));
     if (!newProgram.isFile() || !newProgram.isExecutable())
         co_return AppError::message(QStringLiteral("The update doesn't hold the program."));
+    // What the archive build wrote: the next update must be able to tell the new install for its own.
+    const std::optional<InstallMarker> marker = InstallMarker::read(staging.path());
+    if (!marker || !marker->listsExactly(staging.path()))
+        co_return AppError::message(brokenArchiveText);
+    // The install may have changed while the archive was unpacking; what is swapped out is deleted.
+    const auto replacement = m_location.replacement();
+    const auto installed = folderIdentity(prefix);
+    if (replacement != UpdateInstallLocation::Replacement::allowed || !installed)
+        co_return AppError::message(refusedText(replacement));
     // The staging folder is private to this user; the install keeps the permissions it had.
     QFile::setPermissions(staging.path(), QFileInfo(prefix).permissions());
-    if (!swapIn(staging.path(), prefix)) {
+    const std::optional<QString> old = swapIn(staging.path(), prefix);
+    if (!old) {
         const int failure = errno;
         co_return AppError::message(QStringLiteral("The update couldn't be installed: %1")
                                         .arg(QString::fromLocal8Bit(std::strerror(failure))));
     }
-    // The staging folder now holds the old install, which QTemporaryDir removes.
+    // Only the folder that was checked as the install is deleted, and only as a folder: the removal
+    // unlinks the links inside it without following them.
+    staging.setAutoRemove(false);
+    if (folderIdentity(*old) == installed)
+        QDir(*old).removeRecursively();
     QFile::remove(archive);
     co_return Result<void>{};
 }

@@ -1,5 +1,7 @@
 #include "Updates/UpdateInstallLocation.h"
 
+#include "Updates/InstallMarker.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,26 +16,38 @@ bool below(const QString& path, const QString& folder)
     return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
 }
 
+bool atOrBelow(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && (path == folder || below(path, folder));
+}
+
 bool ownedAndWritable(const QFileInfo& info)
 {
     return info.isDir() && info.isWritable() && info.ownerId() == ::getuid();
+}
+
+QString cleanAbsolute(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace
 
 UpdateInstallLocation UpdateInstallLocation::running()
 {
-    UpdateInstallLocation location;
-    location.program = QCoreApplication::applicationFilePath();
-    QDir folder = QFileInfo(location.program).absoluteDir();
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty())
+        downloads = QDir::homePath();
+    return forProgram(QCoreApplication::applicationFilePath(), QDir::homePath(), downloads);
+}
+
+UpdateInstallLocation UpdateInstallLocation::forProgram(const QString& program, const QString& home,
+                                                        const QString& downloads)
+{
+    QDir folder = QFileInfo(program).absoluteDir();
     if (folder.dirName() == QLatin1String("bin"))
         folder.cdUp();
-    location.prefix = folder.absolutePath();
-    location.home = QDir::homePath();
-    location.downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (location.downloads.isEmpty())
-        location.downloads = location.home;
-    return location;
+    return {folder.absolutePath(), program, home, downloads};
 }
 
 QString UpdateInstallLocation::programInPrefix() const
@@ -45,12 +59,22 @@ QString UpdateInstallLocation::programInPrefix() const
     return QDir(prefixPath).relativeFilePath(programPath);
 }
 
-bool UpdateInstallLocation::userReplaceable() const
+UpdateInstallLocation::Replacement UpdateInstallLocation::replacement() const
 {
-    const QFileInfo prefixInfo(prefix);
-    const QString prefixPath = prefixInfo.canonicalFilePath();
+    const QString canonical = QFileInfo(prefix).canonicalFilePath();
+    const QString absolute = cleanAbsolute(prefix);
     const QString homePath = QFileInfo(home).canonicalFilePath();
-    if (prefixPath.isEmpty() || !below(prefixPath, homePath) || programInPrefix().isEmpty())
-        return false;
-    return ownedAndWritable(QFileInfo(prefixPath)) && ownedAndWritable(QFileInfo(QFileInfo(prefixPath).path()));
+    if (!atOrBelow(canonical, homePath) && !atOrBelow(absolute, cleanAbsolute(home)))
+        return Replacement::packageManager;
+    // A link to an install, or a folder that only a link puts below the home folder, is not the install.
+    if (canonical.isEmpty() || canonical != absolute || !below(canonical, homePath))
+        return Replacement::notOwnArchive;
+    if (!ownedAndWritable(QFileInfo(canonical)) || !ownedAndWritable(QFileInfo(QFileInfo(canonical).path())))
+        return Replacement::packageManager;
+    if (programInPrefix().isEmpty())
+        return Replacement::notOwnArchive;
+    const std::optional<InstallMarker> marker = InstallMarker::read(canonical);
+    if (!marker || !marker->covers(canonical))
+        return Replacement::notOwnArchive;
+    return Replacement::allowed;
 }

@@ -1,11 +1,16 @@
 #include "FeedUpdaterRig.h"
 
-#include <QDir>
-#include <QFile>
+#include "Updates/InstallMarker.h"
+
 #include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 
 #include <openssl/evp.h>
+
+#include <algorithm>
 
 SigningKey::SigningKey()
 {
@@ -65,19 +70,62 @@ void FeedUpdaterTest::SetUp()
         QFile extra(at + QStringLiteral("/share-old.txt"));
         ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     }
+    // Only the archive build marks an install; a package manager's never carries the marker.
+    writeMarker(prefix,
+                {QLatin1String(InstallMarker::fileName), QStringLiteral("bin"), QStringLiteral("share-old.txt")});
 }
 
-QByteArray FeedUpdaterTest::tarball(const QByteArray& marker)
+void FeedUpdaterTest::writeMarker(const QString& install, const QStringList& entries)
+{
+    QFile marker(QDir(install).filePath(QLatin1String(InstallMarker::fileName)));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    marker.write(QByteArray(InstallMarker::firstLine) + "\n");
+    for (const QString& entry : entries)
+        marker.write(entry.toUtf8() + "\n");
+}
+
+std::map<std::string, std::string> FeedUpdaterTest::treeDigest(const QString& root, const QStringList& except)
+{
+    std::map<std::string, std::string> digest;
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (std::any_of(except.cbegin(), except.cend(), [&path](const QString& skipped) {
+                return path == skipped || path.startsWith(skipped + QLatin1Char('/'));
+            }))
+            continue;
+        const QFileInfo info = entries.fileInfo();
+        QString what = QStringLiteral("owner %1 mode %2 ").arg(info.ownerId()).arg(int(info.permissions()), 0, 16);
+        if (info.isSymLink())
+            what += QStringLiteral("link to ") + info.symLinkTarget();
+        else if (info.isDir())
+            what += QStringLiteral("folder");
+        else
+            what += QStringLiteral("file ") +
+                    QString::fromLatin1(QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256).toHex());
+        digest[QDir(root).relativeFilePath(path).toStdString()] = what.toStdString();
+    }
+    return digest;
+}
+
+QByteArray FeedUpdaterTest::tarball(const QByteArray& word)
 {
     QTemporaryDir content;
     EXPECT_TRUE(QDir().mkpath(content.filePath(QStringLiteral("bin"))));
     QFile program(content.filePath(QStringLiteral("bin/glowmill")));
     EXPECT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\necho " + marker + "\n");
+    program.write("#!/bin/sh\necho " + word + "\n");
     program.close();
     program.setPermissions(program.permissions() | QFile::ExeOwner);
+    writeMarker(content.path(), {QLatin1String(InstallMarker::fileName), QStringLiteral("bin")});
+    return archiveOf(content.path());
+}
+
+QByteArray FeedUpdaterTest::archiveOf(const QString& content)
+{
     QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-C"), content.path(),
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-c"), QStringLiteral("-z"), QStringLiteral("-C"), content,
                                       QStringLiteral("-f"), QStringLiteral("-"), QStringLiteral(".")});
     EXPECT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0);
     return tar.readAllStandardOutput();
@@ -149,4 +197,14 @@ void FeedUpdaterTest::checkNow(FeedUpdater& feed)
         co_return true;
     }(feed)).has_value();
     ASSERT_TRUE(ended) << "the check did not end";
+}
+
+void FeedUpdaterTest::installNow(FeedUpdater& feed)
+{
+    ASSERT_EQ(feed.state(), UpdateState::found) << feed.status().toStdString();
+    const bool ended = awaitTask([](FeedUpdater& running) -> QCoro::Task<bool> {
+        co_await running.downloadUpdate();
+        co_return true;
+    }(feed)).has_value();
+    ASSERT_TRUE(ended) << "the download did not end";
 }

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // An Ed25519 key pair made for one test.
@@ -89,8 +91,15 @@ public:
 
     void SetUp() override;
 
-    // A gzipped tarball whose program prints `marker`.
-    QByteArray tarball(const QByteArray& marker);
+    // A gzipped tarball laid out as the archive build lays it out, whose program prints `word`.
+    QByteArray tarball(const QByteArray& word);
+    // The gzipped tarball of `content`'s entries, at its top level.
+    static QByteArray archiveOf(const QString& content);
+    // The list an install from the archive carries at its top level.
+    static void writeMarker(const QString& install, const QStringList& entries);
+    // Every entry below `root`, without following links, as kind, owner, mode and contents or link
+    // target, except what lies at or below `except`.
+    static std::map<std::string, std::string> treeDigest(const QString& root, const QStringList& except = {});
     QJsonObject manifestFor(const QByteArray& download, qint64 build = runningBuild + 5);
     // Serves `manifest` (signed with `signer`, or the feed's own key), its signature and the download.
     void serve(const QByteArray& manifest, const QByteArray& download, const SigningKey* signer = nullptr);
@@ -108,6 +117,8 @@ public:
     static QByteArray contents(const QString& path);
     // Runs one check the user asked for, to its end.
     void checkNow(FeedUpdater& feed);
+    // The user's "Install and Relaunch" on what the check found, run until it is handed over.
+    void installNow(FeedUpdater& feed);
 
     ManualClock clock;
     MemoryPreferences preferences;
