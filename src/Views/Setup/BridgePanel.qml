@@ -99,12 +99,13 @@ Column {
             ]
 
             Column {
+                id: figure
                 required property var modelData
 
                 Text {
-                    objectName: modelData.objectName
+                    objectName: figure.modelData.objectName
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: modelData.value
+                    text: figure.modelData.value
                     color: "white"
                     font.family: Theme.roundedFamily
                     font.pixelSize: 34
@@ -112,7 +113,7 @@ Column {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: modelData.caption.toUpperCase()
+                    text: figure.modelData.caption.toUpperCase()
                     color: Qt.rgba(1, 1, 1, 0.65)
                     font.family: Theme.roundedFamily
                     font.pixelSize: 10
@@ -145,8 +146,6 @@ Column {
         objectName: "ring"
         visible: root.shown === SetupRules.BridgeState.Pairing
         anchors.horizontalCenter: parent.horizontalCenter
-        width: PairingRing.side
-        height: PairingRing.side
         until: root.model.pairingUntil
         reduceMotion: root.reduceMotion
         clock: root.clock

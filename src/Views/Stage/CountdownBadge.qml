@@ -23,7 +23,7 @@ Item {
 
     // The face that takes the next badge; the two take turns, so one can leave as the other comes.
     property int next: 0
-    property Item current: null
+    property Face current: null
 
     function present() {
         if (root.current)
