@@ -21,6 +21,7 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
@@ -61,7 +62,9 @@ int main(int argc, char** argv)
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Glowmill"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("glowmill"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tallowby.glowmill"));
+    // The install's icon, through the icon theme (hicolor) it is installed into.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.tallowby.glowmill")));
 
     SystemClock clock;
     const std::unique_ptr<SettingsPreferences> preferences = SettingsPreferences::standard();
