@@ -162,9 +162,21 @@ TEST_F(HomeInstall, NeverReplacesOrRemovesWhatIsNotGlowmills)
     EXPECT_EQ(readAll(prefix + QStringLiteral("/added-by-the-user")), "the user's own\n");
     EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/glowmill")).isExecutable());
 
-    // A tarball that is not an install's is refused before anything is written.
     ASSERT_TRUE(QFile::remove(prefix + QStringLiteral("/added-by-the-user")));
     ASSERT_EQ(remove().exitCode, 0);
+
+    // An install reached through a link could never be updated: it is refused.
+    ASSERT_TRUE(QFile::rename(home + QStringLiteral("/.local/opt"), home + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/elsewhere"), home + QStringLiteral("/.local/opt")));
+    const QStringList linked = filesOutsideTheInstall();
+    const CommandResult throughALink = install();
+    EXPECT_NE(throughALink.exitCode, 0);
+    EXPECT_TRUE(throughALink.output.contains("through a link")) << throughALink.output.toStdString();
+    EXPECT_EQ(filesOutsideTheInstall(), linked);
+    ASSERT_TRUE(QFile::remove(home + QStringLiteral("/.local/opt")));
+    ASSERT_TRUE(QFile::rename(home + QStringLiteral("/elsewhere"), home + QStringLiteral("/.local/opt")));
+
+    // A tarball that is not an install's is refused before anything is written.
     const QString foreign = root.filePath(QStringLiteral("foreign.tar.gz"));
     ASSERT_EQ(runCommand(QStringLiteral("tar"),
                          {QStringLiteral("-czf"), foreign, QStringLiteral("-C"), home, QStringLiteral(".local")})
