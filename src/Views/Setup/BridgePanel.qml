@@ -1,5 +1,6 @@
 // The Hue Bridge's setup panel: the demo Bridge, the automatic reconnect, the connected Bridge, the
 // pairing countdown, or discovery with the found Bridges and the typed address.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glowmill

@@ -1,6 +1,7 @@
 // The countdown badge: the number counting down, then "GO!". Each new number and the "GO!" replace
 // the one before, which grows and fades away as the new one shrinks into place; under reduce motion
 // they only fade.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 
