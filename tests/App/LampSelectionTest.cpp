@@ -50,7 +50,7 @@ HueInventory home(const QStringList& lamps, const QList<Area>& areas)
     return decoded.ok() ? decoded->inventory : HueInventory();
 }
 
-struct Fixture : testing::Test {
+struct LampSelectionPiece : testing::Test {
     MemoryPreferences preferences;
     // "tv": a and b share a channel, b and c another, d alone; "desk": e alone.
     HueInventory inventory =
@@ -63,7 +63,7 @@ struct Fixture : testing::Test {
 
 } // namespace
 
-TEST_F(Fixture, ToggleTakesTheWholeChannelGroupAndStoresIt)
+TEST_F(LampSelectionPiece, ToggleTakesTheWholeChannelGroupAndStoresIt)
 {
     ASSERT_TRUE(lamps.choose("tv"));
     lamps.setLights({});
@@ -82,7 +82,7 @@ TEST_F(Fixture, ToggleTakesTheWholeChannelGroupAndStoresIt)
     EXPECT_EQ(saved(), QStringList{"d"}) << "not stored when storing is not allowed";
 }
 
-TEST_F(Fixture, ChooseTakesAnAreaWithAllItsLampsAndRefusesOneTheInventoryLacks)
+TEST_F(LampSelectionPiece, ChooseTakesAnAreaWithAllItsLampsAndRefusesOneTheInventoryLacks)
 {
     QSignalSpy areaChanged(&lamps, &LampSelection::areaChanged);
     EXPECT_FALSE(lamps.choose("nowhere"));
@@ -95,7 +95,7 @@ TEST_F(Fixture, ChooseTakesAnAreaWithAllItsLampsAndRefusesOneTheInventoryLacks)
     EXPECT_EQ(areaChanged.count(), 1);
 }
 
-TEST_F(Fixture, TheAreaFollowsTheInventoryOnlyWhenToldItChanged)
+TEST_F(LampSelectionPiece, TheAreaFollowsTheInventoryOnlyWhenToldItChanged)
 {
     ASSERT_TRUE(lamps.choose("desk"));
     inventory = home({"e"}, {});
@@ -104,7 +104,7 @@ TEST_F(Fixture, TheAreaFollowsTheInventoryOnlyWhenToldItChanged)
     EXPECT_FALSE(lamps.area().has_value());
 }
 
-TEST_F(Fixture, RestoreAndReconcileKeepWhatTheInventoryStillHas)
+TEST_F(LampSelectionPiece, RestoreAndReconcileKeepWhatTheInventoryStillHas)
 {
     preferences.setString("areaID", "tv");
     preferences.setStringList("selectedLights", {"a", "b", "gone"});
