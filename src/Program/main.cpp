@@ -1,11 +1,7 @@
 #include "App/AppModel.h"
 #include "App/AppServices.h"
-#include "App/AppUpdates.h"
-#include "App/FeedUpdaterController.h"
-#include "App/InformationDictionary.h"
 #include "App/SoundFX/QtSoundOutput.h"
 #include "App/SoundFX/SoundFX.h"
-#include "App/UpdateInstallLocation.h"
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Connections/TrainerConnection/QtBleCentral.h"
 #include "Platform/Announcer.h"
@@ -19,10 +15,15 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TerminationSignals.h"
-#include "Views/GlowmillApp.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/FeedUpdaterController.h"
+#include "Updates/InformationDictionary.h"
+#include "Updates/UpdateInstallLocation.h"
+#include "Views/Shell/GlowmillApp.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Glowmill"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
+    // The install's icon, through the icon theme (hicolor) it is installed into.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(applicationId)));
 
     // Before anything reads the recovery record or reaches a device: that belongs to the running one.
     SingleInstance instance(QDBusConnection::sessionBus(),

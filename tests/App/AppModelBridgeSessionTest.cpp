@@ -1,9 +1,7 @@
 #include "App/SessionStore.h"
 #include "AppModelRig.h"
-#include "support/DtlsTestServer.h"
-#include "support/FakeHueBridge.h"
 #include "support/FakeHueHome.h"
-#include "support/TestCertificates.h"
+#include "support/LoopbackBridge.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -21,17 +19,12 @@ const QJsonObject lightsOnBody{{"on", QJsonObject{{"on", true}}}, {"dimming", QJ
 // The controller's whole session against a Bridge on loopback whose lamps and area a test shapes
 // (FakeHueHome), and a DTLS peer that reads every frame: virtual time for the controller, real time
 // for the sockets.
-class BridgeSession : public ::testing::Test, public AppModelRig {
+class BridgeSession : public ::testing::Test, public AppModelRig, public LoopbackBridge {
 protected:
     void SetUp() override
     {
-        certificates = TestCertificates::make();
-        ASSERT_TRUE(certificates);
-        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
-        bridge->routeTypicalBridge();
-        dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
-                                                QByteArray::fromHex(FakeHueBridge::clientKey));
-        ASSERT_TRUE(dtls->listen());
+        ASSERT_TRUE(startBridge());
+        ASSERT_TRUE(startStream());
         streamPort = dtls->port();
         QObject::connect(bridge.get(), &FakeHueBridge::requestReceived, [this](const FakeHueBridge::Request& request) {
             arrivals.append({clock.now(), request.method + ' ' + request.path, QFile::exists(recoveryPath())});
@@ -55,16 +48,11 @@ protected:
     {
         home = std::move(shaped);
         home.serve(*bridge);
-        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID),
-                                     QString::fromLatin1(FakeHueBridge::applicationKey),
-                                     QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client =
-            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
-        EXPECT_TRUE(client.ok());
         const auto decoded = HueInventory::decode(home.resourceList());
         EXPECT_TRUE(decoded.ok());
         savedConnection =
-            HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory};
+            pairedConnection(clock, decoded->inventory, QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID));
+        EXPECT_TRUE(savedConnection);
         QStringList lamps;
         for (int i : selected)
             lamps.append(QString::fromLatin1(FakeHueHome::lampID(i)));
@@ -138,9 +126,6 @@ protected:
         bool recordOnDisk;
     };
 
-    std::unique_ptr<TestCertificates> certificates;
-    std::unique_ptr<FakeHueBridge> bridge;
-    std::unique_ptr<DtlsTestServer> dtls;
     FakeHueHome home;
     QList<Arrival> arrivals;
 };
@@ -632,18 +617,19 @@ namespace {
 class CrashRecovery : public BridgeSession {
 protected:
     // Runs the driver and waits, pumping this process's fake Bridge and DTLS peer, for a line that
-    // starts with `expected`; gives the line's rest.
+    // starts with `expected`; gives the line's rest. Lines read after it stay for the next wait: the
+    // driver's next line may come in the same read.
     std::optional<QString> waitForLine(QProcess& driver, const QString& expected)
     {
         std::optional<QString> found;
         (void)QTest::qWaitFor(
             [&] {
                 dtls->processPending();
-                while (driver.canReadLine()) {
-                    const QString line = QString::fromUtf8(driver.readLine()).chopped(1);
-                    lines.append(line);
-                    if (line.startsWith(expected))
-                        found = line.mid(expected.size()).trimmed();
+                while (driver.canReadLine())
+                    lines.append(QString::fromUtf8(driver.readLine()).chopped(1));
+                for (; !found && unmatched < lines.size(); ++unmatched) {
+                    if (lines[unmatched].startsWith(expected))
+                        found = lines[unmatched].mid(expected.size()).trimmed();
                 }
                 return found.has_value() || driver.state() == QProcess::NotRunning;
             },
@@ -651,8 +637,22 @@ protected:
         return found;
     }
 
+    // Whether the driver has ended or ends within 20 s, pumping as waitForLine does. The events that
+    // report its end may already have come in a wait before, and waitForFinished() is false for a
+    // process that has ended.
+    bool waitForEnd(QProcess& driver)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                dtls->processPending();
+                return driver.state() == QProcess::NotRunning;
+            },
+            20000);
+    }
+
     void launchDriver(QProcess& driver, const QString& mode)
     {
+        unmatched = lines.size();
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         driver.start(QStringLiteral(GLOWMILL_SESSION_DRIVER),
                      {mode, data.path(), QString::number(bridge->port()), QString::number(dtls->port()), rootFile});
@@ -661,6 +661,8 @@ protected:
 
     QString rootFile;
     QStringList lines;
+    // The first line of `lines` no wait has looked at yet.
+    qsizetype unmatched = 0;
 };
 
 TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
@@ -684,7 +686,7 @@ TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
         },
         20000));
     first.kill(); // SIGKILL: no cleanup of any kind
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(waitForEnd(first));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(home.status, "active") << "the Bridge still streams for the dead program";
@@ -697,7 +699,7 @@ TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
     launchDriver(second, QStringLiteral("recover"));
     EXPECT_EQ(waitForLine(second, QStringLiteral("pending")), "Restore your lights first");
     EXPECT_EQ(waitForLine(second, QStringLiteral("restored")), "") << lines.join(u'\n').toStdString();
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(waitForEnd(second));
 
     EXPECT_EQ(home.areaActions, (QList<QByteArray>{"start", "stop"}));
     ASSERT_EQ(home.lampWrites.size(), 3);
