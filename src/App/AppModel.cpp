@@ -31,19 +31,21 @@ AppModel::AppModel(AppServices services, QObject* parent)
     m_lamps = std::make_unique<LampSelection>(
         m_preferences, [this]() -> const HueInventory& { return inventory(); },
         [this] { return !demo() && hueConnected(); });
-    m_session = std::make_unique<SessionRunner>(m_clock, services.activity, m_sound, services.dataLocation, streamPort,
-                                                SessionRunner::Links{*m_bridge, *m_lamps, *m_demo, *m_streamer},
-                                                SessionRunner::Host{
-                                                    .freshPower = [this] { return freshPower(); },
-                                                    .quitting = [this] { return m_quitting; },
-                                                    .updateRattle = [this] { updateRattle(m_clock.now()); },
-                                                    .cue = [this](SoundCue cue) { postCue(cue); },
-                                                    .went =
-                                                        [this](double t) {
-                                                            setGoUntil(t + goMoment);
-                                                            postCue(SoundCue::go);
-                                                        },
-                                                });
+    m_session =
+        std::make_unique<SessionRunner>(m_clock, services.activity, m_sound, services.dataLocation, streamPort,
+                                        SessionRunner::Links{*m_bridge, *m_lamps, *m_demo, *m_streamer},
+                                        SessionRunner::Host{
+                                            .changed = [this](SessionRunner::Change change) { sessionChanged(change); },
+                                            .freshPower = [this] { return freshPower(); },
+                                            .quitting = [this] { return m_quitting; },
+                                            .updateRattle = [this] { updateRattle(m_clock.now()); },
+                                            .cue = [this](SoundCue cue) { postCue(cue); },
+                                            .went =
+                                                [this](double t) {
+                                                    setGoUntil(t + goMoment);
+                                                    postCue(SoundCue::go);
+                                                },
+                                        });
 
     startUp();
 }
@@ -194,24 +196,6 @@ void AppModel::wire()
     // No session can start while the link creates an area: the choice needs no check of the phase.
     connect(m_bridge.get(), &BridgeLink::areaCreated, m_lamps.get(), &LampSelection::takeCreated);
     connect(m_bridge.get(), &BridgeLink::failed, this, [this](const QString& text) { setError(text); });
-
-    connect(m_session.get(), &SessionRunner::phaseChanged, this, [this] {
-        emit phaseChanged();
-        refreshShowsGo();
-        refreshDerived();
-    });
-    connect(m_session.get(), &SessionRunner::brightnessChanged, this, [this] {
-        emit brightnessChanged();
-        refreshDisplay();
-    });
-    connect(m_session.get(), &SessionRunner::engineChanged, this, &AppModel::engineChanged);
-    connect(m_session.get(), &SessionRunner::countdownChanged, this, &AppModel::countdownChanged);
-    connect(m_session.get(), &SessionRunner::poofAtChanged, this, &AppModel::poofAtChanged);
-    connect(m_session.get(), &SessionRunner::statusNoteChanged, this, &AppModel::statusNoteChanged);
-    connect(m_session.get(), &SessionRunner::framesChanged, this, &AppModel::framesChanged);
-    connect(m_session.get(), &SessionRunner::errorChanged, this, &AppModel::errorChanged);
-    connect(m_session.get(), &SessionRunner::recoveryChanged, this, &AppModel::recoveryChanged);
-    connect(m_session.get(), &SessionRunner::recoveryChanged, this, refresh);
 }
 
 void AppModel::unwire()
@@ -222,6 +206,44 @@ void AppModel::unwire()
     QObject::disconnect(m_discovery.get(), nullptr, this, nullptr);
     m_streamer->onFailure = {};
     m_hueReconnector->runningChanged = {};
+}
+
+void AppModel::sessionChanged(SessionRunner::Change change)
+{
+    using Change = SessionRunner::Change;
+    switch (change) {
+    case Change::phase:
+        emit phaseChanged();
+        refreshShowsGo();
+        refreshDerived();
+        return;
+    case Change::brightness:
+        emit brightnessChanged();
+        refreshDisplay();
+        return;
+    case Change::engine:
+        emit engineChanged();
+        return;
+    case Change::countdown:
+        emit countdownChanged();
+        return;
+    case Change::poofAt:
+        emit poofAtChanged();
+        return;
+    case Change::statusNote:
+        emit statusNoteChanged();
+        return;
+    case Change::frames:
+        emit framesChanged();
+        return;
+    case Change::recovery:
+        emit recoveryChanged();
+        refreshDerived();
+        return;
+    case Change::error:
+        emit errorChanged();
+        return;
+    }
 }
 
 // --- published state

@@ -432,6 +432,8 @@ private:
     // The pieces' signals to the controller's, and the links' callbacks: every wiring in one place.
     void wire();
     void unwire();
+    // The session runner's changes, announced as the controller's.
+    void sessionChanged(SessionRunner::Change change);
     Readiness::Snapshot readinessSnapshot() const;
 
     // Recomputes every derived rule and announces those that changed.

@@ -58,50 +58,55 @@ void SessionRunner::end()
 
 // --- state
 
+template <typename Field, typename Value> void SessionRunner::assign(Field& field, Value&& value, Change change)
+{
+    assignAndNotify(field, std::forward<Value>(value), [&] { m_host.changed(change); });
+}
+
 void SessionRunner::setPhase(SessionPhase phase)
 {
-    assignAndNotify(this, m_phase, phase, &SessionRunner::phaseChanged);
+    assign(m_phase, phase, Change::phase);
 }
 
 void SessionRunner::setBrightness(double brightness)
 {
-    assignAndNotify(this, m_brightness, brightness, &SessionRunner::brightnessChanged);
+    assign(m_brightness, brightness, Change::brightness);
 }
 
 void SessionRunner::setEngine(const GeneratorEngine& engine)
 {
     m_engine = engine;
-    emit engineChanged();
+    m_host.changed(Change::engine);
 }
 
 void SessionRunner::setCountdown(int countdown)
 {
-    assignAndNotify(this, m_countdown, countdown, &SessionRunner::countdownChanged);
+    assign(m_countdown, countdown, Change::countdown);
 }
 
 void SessionRunner::setPoofAt(std::optional<double> poofAt)
 {
-    assignAndNotify(this, m_poofAt, poofAt, &SessionRunner::poofAtChanged);
+    assign(m_poofAt, poofAt, Change::poofAt);
 }
 
 void SessionRunner::setStatusNote(const std::optional<QString>& note)
 {
-    assignAndNotify(this, m_statusNote, note, &SessionRunner::statusNoteChanged);
+    assign(m_statusNote, note, Change::statusNote);
 }
 
 void SessionRunner::setFrames(qint64 frames)
 {
-    assignAndNotify(this, m_frames, frames, &SessionRunner::framesChanged);
+    assign(m_frames, frames, Change::frames);
 }
 
 void SessionRunner::setRecovery(const std::optional<RecoveryRecord>& record)
 {
-    assignAndNotify(this, m_recovery, record, &SessionRunner::recoveryChanged);
+    assign(m_recovery, record, Change::recovery);
 }
 
 void SessionRunner::setError(const std::optional<QString>& error)
 {
-    assignAndNotify(this, m_error, error, &SessionRunner::errorChanged);
+    assign(m_error, error, Change::error);
 }
 
 bool SessionRunner::lampsRestored() const
@@ -188,7 +193,7 @@ void SessionRunner::advance(double t, double dt, double watts, const GeneratorSe
         GeneratorSettings stepping = settings;
         stepping.gentleEffects = settings.gentleEffects || motion.reduceMotion();
         m_engine.step(watts, dt, stepping, flicker);
-        emit engineChanged();
+        m_host.changed(Change::engine);
         setBrightness(m_engine.brightness);
         if (m_engine.condition != before) {
             if (m_engine.condition == GeneratorCondition::blown) {

@@ -20,7 +20,6 @@
 #include "Platform/ProcessActivity.h"
 
 #include <QCoroTask>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -33,17 +32,33 @@
 // One game session from start to cleanup: the start (validation of the area, the lamps' record, the
 // Bridge's stream), the countdown and the round, pause and resume, the stream's health checks, the
 // stop with its restoration of the lamps, and the light-recovery record a crash leaves behind.
-class SessionRunner : public QObject {
-    Q_OBJECT
-
+//
+// Its changes reach the controller through the host rather than as signals: the tick changes the
+// engine, the brightness and the frame count every time, and a connected signal costs about as much
+// as the engine's step.
+class SessionRunner {
 public:
     static constexpr double countdownSeconds = 3.0;
     static constexpr double pausedBrightness = 0.65;
     static constexpr double healthCheckSpacing = 5.0;
     static constexpr double lateTick = 1.0; // a tick this late interrupts the round
 
+    // The published state that changed.
+    enum class Change {
+        phase,
+        brightness,
+        engine,
+        countdown,
+        poofAt,
+        statusNote,
+        frames,
+        recovery,
+        error,
+    };
+
     // What the runner asks of the controller around it.
     struct Host {
+        std::function<void(Change)> changed;
         std::function<bool()> freshPower;
         std::function<bool()> quitting;
         // The pedal rattle and the hum follow the phase and the engine.
@@ -62,7 +77,9 @@ public:
 
     SessionRunner(Clock& clock, ProcessActivity& activity, SoundPlayer& sound, QString dataLocation,
                   std::uint16_t streamPort, Links links, Host host);
-    ~SessionRunner() override;
+    ~SessionRunner();
+    SessionRunner(const SessionRunner&) = delete;
+    SessionRunner& operator=(const SessionRunner&) = delete;
     // Ends every task now: a suspended one resumes to find its owner gone. For an owner whose
     // destructor still runs.
     void end();
@@ -103,18 +120,8 @@ public:
     // The tick's light frame and, for a real session, a health check when one is due.
     void sendFrame(double t);
 
-signals:
-    void phaseChanged();
-    void brightnessChanged();
-    void engineChanged();
-    void countdownChanged();
-    void poofAtChanged();
-    void statusNoteChanged();
-    void framesChanged();
-    void recoveryChanged();
-    void errorChanged();
-
 private:
+    template <typename Field, typename Value> void assign(Field& field, Value&& value, Change change);
     void setPhase(SessionPhase phase);
     void setBrightness(double brightness);
     void setEngine(const GeneratorEngine& engine);

@@ -41,6 +41,7 @@ struct SessionRunnerPiece : testing::Test {
                          HueStreamer::defaultPort,
                          {bridge, lamps, demo, streamer},
                          {
+                             .changed = [](SessionRunner::Change) {},
                              .freshPower = [this] { return fresh; },
                              .quitting = [this] { return quitting; },
                              .updateRattle = [this] { ++rattleUpdates; },
