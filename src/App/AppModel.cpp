@@ -1061,7 +1061,9 @@ QCoro::Task<Result<void>> AppModel::startRealSession(CancelToken token, QList<Li
     for (int attempt = 0;; ++attempt) {
         if (const std::optional<AppError> stopped = startCheckpoint(token))
             co_return *stopped;
-        const Result<std::optional<HueResource>> looked = co_await client->entertainmentArea(m_sessionAreaID, token);
+        CancelToken lookup = token; // a fresh named token each pass (see waitForBike)
+        const Result<std::optional<HueResource>> looked =
+            co_await client->entertainmentArea(m_sessionAreaID, std::move(lookup));
         if (lifetime.isCancelled())
             co_return cancelled();
         if (!looked)
@@ -1075,7 +1077,8 @@ QCoro::Task<Result<void>> AppModel::startRealSession(CancelToken token, QList<Li
             co_return notAssigned;
         if (attempt == 2)
             co_return notAssigned;
-        const bool waited = co_await m_clock.wait(0.2, token);
+        CancelToken pace = token;
+        const bool waited = co_await m_clock.wait(0.2, std::move(pace));
         if (lifetime.isCancelled())
             co_return cancelled();
         if (!waited)
@@ -1288,8 +1291,9 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         const Result<QString> path = HueAPI::resourcePath(QStringLiteral("light"), snapshot.id);
         // No co_await inside a conditional expression: GCC 12 destroys its result twice.
         Result<HueAPI::Updated> written = HueAPI::Updated::done;
+        CancelToken cancel = lifetime; // a fresh named token each pass (see waitForBike)
         if (path)
-            written = co_await client->updateIfFound(*path, body, lifetime);
+            written = co_await client->updateIfFound(*path, body, std::move(cancel));
         else
             written = path.error();
         if (lifetime.isCancelled())
@@ -1302,7 +1306,8 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
             failed.append(record.lights.mid(i + 1));
             break;
         }
-        co_await m_clock.wait(0.125, token);
+        CancelToken pace = token; // a fresh named token each pass (see waitForBike)
+        co_await m_clock.wait(0.125, std::move(pace));
         if (lifetime.isCancelled())
             co_return;
     }
@@ -1381,7 +1386,8 @@ QCoro::Task<> AppModel::prepareToQuit()
     const auto busy = [this] { return m_phase == SessionPhase::starting || m_phase == SessionPhase::stopping; };
     const double pollStart = m_clock.now();
     while (busy() && m_clock.now() < pollStart + quitPollLimit) {
-        co_await m_clock.wait(quitPollInterval, lifetime);
+        CancelToken cancel = lifetime; // a fresh named token each pass (see waitForBike)
+        co_await m_clock.wait(quitPollInterval, std::move(cancel));
         if (lifetime.isCancelled())
             co_return;
     }
@@ -1765,7 +1771,8 @@ QCoro::Task<Result<void>> AppModel::pairBridge(QString host, std::optional<QStri
 
     std::optional<HueCredentials> credentials;
     while (!credentials) {
-        Result<HueCredentials> paired = co_await client->pair(token);
+        CancelToken attempt = token; // a fresh named token each pass (see waitForBike)
+        Result<HueCredentials> paired = co_await client->pair(std::move(attempt));
         if (lifetime.isCancelled() || token.isCancelled())
             co_return pairingCancelled();
         if (paired) {
@@ -1791,7 +1798,8 @@ QCoro::Task<Result<void>> AppModel::pairBridge(QString host, std::optional<QStri
         } else {
             co_return failure;
         }
-        const bool waited = co_await m_clock.wait(pause, token);
+        CancelToken paused = token;
+        const bool waited = co_await m_clock.wait(pause, std::move(paused));
         if (lifetime.isCancelled() || !waited)
             co_return pairingCancelled();
     }
@@ -2021,7 +2029,11 @@ QCoro::Task<> AppModel::waitForBike()
 {
     const CancelToken lifetime = m_lifetime;
     for (int waits = 0;;) {
-        co_await m_clock.wait(bikePollSeconds, lifetime);
+        // Each pass hands the wait a named copy of the token, made in the loop. GCC 12 at -O2 miscompiles
+        // the by-value token argument copied, inside a co_await in a loop, from a variable that outlives
+        // the loop: on a later pass it copies from a stale stack slot and the wait gets a wild pointer.
+        CancelToken cancel = lifetime;
+        co_await m_clock.wait(bikePollSeconds, std::move(cancel));
         ++waits;
         if (lifetime.isCancelled())
             co_return;
