@@ -18,6 +18,40 @@ const QString areaID = QString::fromLatin1(FakeHueHome::areaID);
 const QByteArray otherApp = "0b9f7c1e-aaaa-4bbb-8ccc-123456789abc";
 const QJsonObject lightsOnBody{{"on", QJsonObject{{"on", true}}}, {"dimming", QJsonObject{{"brightness", 70}}}};
 
+// The Bridge client's view of the manual clock: the same time and timers, counting the timers still
+// held. The client holds timers exactly while an exchange is open, so none held means no request is on
+// the wire.
+class ExchangeWatch final : public Clock {
+public:
+    explicit ExchangeWatch(Clock& clock) : m_clock(clock) {}
+
+    double now() const override { return m_clock.now(); }
+    std::unique_ptr<ClockTimer> startTimer(double seconds, bool repeating, std::function<void()> fire) override
+    {
+        return std::make_unique<Held>(m_clock.startTimer(seconds, repeating, std::move(fire)), m_held);
+    }
+
+    bool exchanging() const { return *m_held > 0; }
+
+private:
+    class Held final : public ClockTimer {
+    public:
+        Held(std::unique_ptr<ClockTimer> timer, std::shared_ptr<int> held)
+            : m_timer(std::move(timer)), m_count(std::move(held))
+        {
+            ++*m_count;
+        }
+        ~Held() override { --*m_count; }
+
+    private:
+        std::unique_ptr<ClockTimer> m_timer;
+        std::shared_ptr<int> m_count;
+    };
+
+    Clock& m_clock;
+    std::shared_ptr<int> m_held = std::make_shared<int>(0);
+};
+
 // The controller's whole session against a Bridge on loopback whose lamps and area a test shapes
 // (FakeHueHome), and a DTLS peer that reads every frame: virtual time for the controller, real time
 // for the sockets.
@@ -59,7 +93,7 @@ protected:
                                      QString::fromLatin1(FakeHueBridge::applicationKey),
                                      QString::fromLatin1(FakeHueBridge::clientKey)};
         auto client =
-            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
+            HueAPI::create(exchanges, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
         EXPECT_TRUE(client.ok());
         const auto decoded = HueInventory::decode(home.resourceList());
         EXPECT_TRUE(decoded.ok());
@@ -98,10 +132,15 @@ protected:
     }
 
     // Runs virtual time in ticks, pedalling, waiting in real time for each frame the streamer may send.
+    // Virtual time stands still while a request is on the wire, unless the Bridge holds its answer back
+    // on the test's cue: the exchange runs in real time on Qt's network thread, and in a fast build the
+    // ticks would otherwise run past the client's time-outs before the Bridge has even seen the request.
     void ride(double seconds)
     {
         const double end = clock.now() + seconds;
         while (clock.now() < end - 1e-9) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !exchanges.exchanging() || bridge->heldCount() > 0; }, 20000))
+                << "a request to the Bridge never finished";
             run(AppModel::tickInterval);
             pedal(150);
             dtls->processPending();
@@ -138,6 +177,7 @@ protected:
         bool recordOnDisk;
     };
 
+    ExchangeWatch exchanges{clock}; // the Bridge client's clock
     std::unique_ptr<TestCertificates> certificates;
     std::unique_ptr<FakeHueBridge> bridge;
     std::unique_ptr<DtlsTestServer> dtls;
@@ -412,8 +452,8 @@ TEST_P(AreaTakenAway, PausesTheSessionAtTheNextCheck)
     GetParam().change(home);
     const qsizetype checks = areaGets().size();
     const double changedAt = clock.now();
-    // Virtual time runs on while a check is on the wire, so the checks are counted, not timed: every
-    // lookup the Bridge answers after the change sees it, and the first of them must pause the session.
+    // The checks are counted, not timed: every lookup the Bridge answers after the change sees it, and
+    // the first of them must pause the session.
     while (m.phase() == SessionPhase::running && clock.now() < changedAt + 60)
         ride(AppModel::tickInterval);
     ASSERT_EQ(m.phase(), SessionPhase::paused);
