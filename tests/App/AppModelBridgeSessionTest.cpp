@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -131,21 +132,41 @@ protected:
         ASSERT_EQ(m.phase(), SessionPhase::countdown) << m.errorText().toStdString();
     }
 
-    // Runs virtual time in ticks, pedalling, waiting in real time for each frame the streamer may send.
-    // Virtual time stands still while a request is on the wire, unless the Bridge holds its answer back
-    // on the test's cue: the exchange runs in real time on Qt's network thread, and in a fast build the
-    // ticks would otherwise run past the client's time-outs before the Bridge has even seen the request.
+    // One tick of virtual time, pedalling, waiting in real time for each frame the streamer may send.
+    // Virtual time stands still while a request is on the wire or its reply is decoding on the pool,
+    // unless the Bridge holds its answer back on the test's cue: both run in real time on other threads,
+    // and in a fast build the ticks would otherwise run past the client's time-outs before the Bridge has
+    // even seen the request, or past the next check before the last one is read. `enough` ends the hold
+    // as soon as what the test waits for has come.
+    template <typename Enough> void tick(Enough enough)
+    {
+        const auto settled = [&] {
+            return bridge->heldCount() > 0 ||
+                   (!exchanges.exchanging() && QThreadPool::globalInstance()->activeThreadCount() == 0);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return enough() || settled(); }, 20000))
+            << "a request to the Bridge never finished";
+        if (enough())
+            return;
+        run(AppModel::tickInterval);
+        pedal(150);
+        dtls->processPending();
+        QCoreApplication::processEvents();
+    }
+
     void ride(double seconds)
     {
         const double end = clock.now() + seconds;
-        while (clock.now() < end - 1e-9) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !exchanges.exchanging() || bridge->heldCount() > 0; }, 20000))
-                << "a request to the Bridge never finished";
-            run(AppModel::tickInterval);
-            pedal(150);
-            dtls->processPending();
-            QCoreApplication::processEvents();
-        }
+        while (clock.now() < end - 1e-9)
+            tick([] { return false; });
+    }
+
+    // Rides until `done` holds, for at most `limit` seconds of virtual time.
+    template <typename Done> void rideUntil(Done done, double limit)
+    {
+        const double end = clock.now() + limit;
+        while (!done() && clock.now() < end)
+            tick(done);
     }
 
     QList<FakeHueBridge::Request> areaGets() const { return bridge->requests("GET", FakeHueHome::areaPath()); }
@@ -451,11 +472,9 @@ TEST_P(AreaTakenAway, PausesTheSessionAtTheNextCheck)
 
     GetParam().change(home);
     const qsizetype checks = areaGets().size();
-    const double changedAt = clock.now();
     // The checks are counted, not timed: every lookup the Bridge answers after the change sees it, and
     // the first of them must pause the session.
-    while (m.phase() == SessionPhase::running && clock.now() < changedAt + 60)
-        ride(AppModel::tickInterval);
+    rideUntil([&] { return m.phase() != SessionPhase::running; }, 60);
     ASSERT_EQ(m.phase(), SessionPhase::paused);
     EXPECT_EQ(areaGets().size(), checks + 1);
     EXPECT_EQ(m.error(), "Hue stopped or reassigned this area. Stop and start again.");
@@ -481,9 +500,7 @@ TEST_F(BridgeSession, ABridgeThatStopsAnsweringIsReportedAtTheSecondFailedCheck)
     bridge->route("GET", FakeHueHome::areaPath(),
                   FakeHueBridge::Answer::json(R"({"errors":[{"description":"internal error"}],"data":[]})", 503));
     const auto waitForCheck = [&](qsizetype count) {
-        const double from = clock.now();
-        while (areaGets().size() < count && clock.now() < from + 10)
-            ride(AppModel::tickInterval);
+        rideUntil([&] { return areaGets().size() >= count; }, 10);
         ASSERT_EQ(areaGets().size(), count);
     };
     waitForCheck(healthy + 1);
@@ -501,9 +518,7 @@ TEST_F(BridgeSession, AHealthCheckAnsweringAfterTheStopChangesNothing)
     AppModel& m = launchWith(threeLamps(), {0, 1});
     startToCountdown(m);
     bridge->route("GET", FakeHueHome::areaPath(), FakeHueBridge::Answer::json(R"({"errors":[],"data":[]})").heldBack());
-    const double from = clock.now();
-    while (bridge->heldCount() == 0 && clock.now() < from + 10)
-        ride(AppModel::tickInterval);
+    rideUntil([&] { return bridge->heldCount() > 0; }, 10);
     ASSERT_EQ(bridge->heldCount(), 1);
     m.stop(false);
     bridge->releaseHeld();
