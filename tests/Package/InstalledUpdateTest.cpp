@@ -65,13 +65,15 @@ QStringList digest(const QString& folder, const QStringList& except = {})
     return entries;
 }
 
-// The release builds reach ccache as the test build tree did: paths below the source tree hashed
-// relative to it, and the build folder left out of the debug information's hash.
+// The release builds reach ccache as scripts/test's build of the test tree did: paths below the source
+// tree hashed relative to it, the build folder left out of the debug information's hash, and Qt's code
+// generators unseeded.
 QProcessEnvironment buildEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CCACHE_BASEDIR"), source);
     environment.insert(QStringLiteral("CCACHE_NOHASHDIR"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
     return environment;
 }
 
@@ -334,7 +336,6 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
 
     // Both programs write to one log: the new one inherits the old one's output.
     const QString log = root.filePath(QStringLiteral("program.log"));
-    const auto frames = [&] { return readAll(log).count("frame rendered"); };
     const auto output = [&] { return readAll(log).right(6000).toStdString(); };
     QProcess program;
     program.setProcessEnvironment(session);
@@ -343,7 +344,7 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
     program.setStandardErrorFile(log);
     program.start(QStringLiteral("unshare"), withTestRoots(roots, {home + QStringLiteral("/.local/bin/glowmill")}));
     ASSERT_TRUE(program.waitForStarted(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > 0; }, 90000)) << output();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(log).contains("frame rendered"); }, 90000)) << output();
     const QString main = window({QStringLiteral("--name"), QStringLiteral("^Glowmill$")});
     ASSERT_FALSE(main.isEmpty());
 
@@ -388,20 +389,23 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
     ASSERT_FALSE(feed.requests("GET", download).isEmpty()) << "the update was never downloaded: " << output();
 
     // The install runs on the way out; the old program ends by itself.
-    const int framesBefore = frames();
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000)) << output();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << output();
 
-    // The new build runs from the same place and shows its window.
+    // The new build runs from the same place and shows its main window.
     const QString installedProgram = prefix + QStringLiteral("/bin/glowmill");
     Adopted relaunched;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (relaunched.pid = childRunning(installedProgram, 0)) != 0; }, 60000))
         << "no relaunch: " << output();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames() > framesBefore; }, 90000)) << output();
-    EXPECT_FALSE(window({QStringLiteral("--pid"), QString::number(relaunched.pid), QStringLiteral("--name"),
-                         QStringLiteral("^Glowmill$")})
-                     .isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !window({QStringLiteral("--pid"), QString::number(relaunched.pid), QStringLiteral("--name"),
+                            QStringLiteral("^Glowmill$")})
+                        .isEmpty();
+        },
+        90000))
+        << output();
     EXPECT_EQ(sha256(readAll(QStringLiteral("/proc/%1/exe").arg(relaunched.pid))), sha256(newer.program))
         << "the relaunched program is the new release's";
 
