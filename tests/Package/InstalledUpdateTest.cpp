@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -334,17 +335,32 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
     // Qt's input-method plugins keep allocations past exit under X.
     session.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
 
-    // Both programs write to one log: the new one inherits the old one's output.
+    // Both programs write to one log: the new one inherits the old one's output. Both are traced, for
+    // the order of the hand-over: the programs started and the files removed, by process (strace pads
+    // the process id with spaces).
     const QString log = root.filePath(QStringLiteral("program.log"));
+    const QString trace = root.filePath(QStringLiteral("program.trace"));
     const auto output = [&] { return readAll(log).right(6000).toStdString(); };
+    const auto traced = [&](const QString& pattern) {
+        return QRegularExpression(pattern, QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(readAll(trace)));
+    };
+    const QString launcher = home + QStringLiteral("/.local/bin/glowmill");
     QProcess program;
     program.setProcessEnvironment(session);
     program.setWorkingDirectory(home);
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(log);
-    program.start(QStringLiteral("unshare"), withTestRoots(roots, {home + QStringLiteral("/.local/bin/glowmill")}));
+    program.start(QStringLiteral("strace"),
+                  QStringList{QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--seccomp-bpf"),
+                              QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                              QStringLiteral("trace=execve,unlink,unlinkat"), QStringLiteral("unshare")} +
+                      withTestRoots(roots, {launcher}));
     ASSERT_TRUE(program.waitForStarted(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return readAll(log).contains("frame rendered"); }, 90000)) << output();
+    const QString oldPid =
+        traced(QStringLiteral("^(\\d+) +execve\\(\"%1\"").arg(QRegularExpression::escape(launcher))).captured(1);
+    ASSERT_FALSE(oldPid.isEmpty());
     const QString main = window({QStringLiteral("--name"), QStringLiteral("^Glowmill$")});
     ASSERT_FALSE(main.isEmpty());
 
@@ -389,9 +405,9 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
     ASSERT_FALSE(feed.requests("GET", download).isEmpty()) << "the update was never downloaded: " << output();
 
     // The install runs on the way out; the old program ends by itself.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 120000)) << output();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0) << output();
+    const QString ended = QStringLiteral("^%1 +\\+\\+\\+ exited with (\\d+) \\+\\+\\+").arg(oldPid);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return traced(ended).hasMatch(); }, 120000)) << output();
+    EXPECT_EQ(traced(ended).captured(1), QStringLiteral("0")) << output();
 
     // The new build runs from the same place and shows its main window.
     const QString installedProgram = prefix + QStringLiteral("/bin/glowmill");
@@ -406,6 +422,16 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
         },
         90000))
         << output();
+    // However slowly the old program ends, the new one never finds it still holding the session: the
+    // old one gave up its lock before it started the new one.
+    const QRegularExpressionMatch started =
+        traced(QStringLiteral("^\\d+ +execve\\(\"%1\"").arg(QRegularExpression::escape(installedProgram)));
+    const QRegularExpressionMatch released =
+        traced(QStringLiteral("^%1 +unlink(at)?\\([^\n]*\"%2\"")
+                   .arg(oldPid, QRegularExpression::escape(runtime + QStringLiteral("/com.tallowby.glowmill.lock"))));
+    ASSERT_TRUE(started.hasMatch());
+    EXPECT_TRUE(released.hasMatch() && released.capturedStart() < started.capturedStart())
+        << "the old program still held its lock when it started the new one";
     EXPECT_EQ(sha256(readAll(QStringLiteral("/proc/%1/exe").arg(relaunched.pid))), sha256(newer.program))
         << "the relaunched program is the new release's";
 
@@ -433,6 +459,8 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
 
     ASSERT_EQ(::kill(relaunched.pid, SIGTERM), 0);
     EXPECT_EQ(relaunched.waitForExit(60000), std::optional<int>(0)) << output();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 30000))
+        << "the trace ends with the last program";
 }
 
 } // namespace
