@@ -67,14 +67,14 @@ QStringList digest(const QString& folder, const QStringList& except = {})
 }
 
 // The release builds reach ccache as scripts/test's build of the test tree did: paths below the source
-// tree hashed relative to it, the build folder left out of the debug information's hash, and Qt's code
-// generators unseeded.
+// tree hashed relative to it, and the build folder left out of the debug information's hash. What Qt
+// generates in the build folder (the QML compiled to C++, the resources) differs from folder to folder
+// and is compiled again.
 QProcessEnvironment buildEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("CCACHE_BASEDIR"), source);
     environment.insert(QStringLiteral("CCACHE_NOHASHDIR"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
     return environment;
 }
 
@@ -107,10 +107,11 @@ Release buildRelease(const QString& tree, const QString& out, const QString& ver
                                QStringLiteral("-DGLOWMILL_UPDATE_PUBLIC_KEY=") + publicKey};
     const CommandResult configured = runCommand(QStringLiteral("cmake"), settings, buildEnvironment(), buildTimeoutMs);
     EXPECT_EQ(configured.exitCode, 0) << configured.output.toStdString();
-    const CommandResult built = runCommand(
-        QStringLiteral("cmake"),
-        {QStringLiteral("--build"), tree, QStringLiteral("--parallel"), QString::number(QThread::idealThreadCount())},
-        buildEnvironment(), buildTimeoutMs);
+    const CommandResult built =
+        runCommand(QStringLiteral("cmake"),
+                   {QStringLiteral("--build"), tree, QStringLiteral("--parallel"),
+                    qEnvironmentVariable("GLOWMILL_JOBS", QString::number(QThread::idealThreadCount()))},
+                   buildEnvironment(), buildTimeoutMs);
     EXPECT_EQ(built.exitCode, 0) << built.output.right(4000).toStdString();
     const CommandResult packed =
         runCommand(source + QStringLiteral("/scripts/tarball"),
