@@ -322,7 +322,8 @@ TEST(InstalledUpdate, InstallsTheNewReleaseInPlaceAndRelaunchesIt)
     // The bare environment of a desktop session without buses.
     const QString runtime = root.filePath(QStringLiteral("runtime"));
     ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Only its user may enter it, or Qt would fall back to a folder shared with every other program.
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment session;
     session.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
     session.insert(QStringLiteral("HOME"), home);
