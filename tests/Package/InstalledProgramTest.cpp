@@ -58,11 +58,11 @@ TEST(InstalledProgram, RunsFromItsInstallAloneAndEndsCleanlyOnSigterm)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
-    // The runtime folder must be the owner's alone: Qt refuses a wider one for one shared by every run, and
-    // a run at the same time would find this one's instance lock there and end at once.
-    const QString runtime = home + QStringLiteral("/runtime");
-    ASSERT_TRUE(QDir().mkpath(runtime) &&
-                QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A runtime folder that only its user may enter: Qt takes any other for unsafe and falls back to
+    // one shared by every program of this user on the machine, where another Glowmill's lock may lie.
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     // No buses: the program does without them, and never starts one of its own that would outlive it.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
