@@ -327,8 +327,8 @@ QCoro::Task<> FeedUpdater::downloadUpdate()
     // for a package manager's install, where the user keeps it.
     const UpdateInstallLocation::Replacement replacement = m_location.replacement();
     const bool replaceable = replacement == UpdateInstallLocation::Replacement::allowed;
-    const QString folder = replaceable ? QFileInfo(QFileInfo(m_location.prefix).canonicalFilePath()).path()
-                                       : m_location.downloads;
+    const QString folder =
+        replaceable ? QFileInfo(QFileInfo(m_location.prefix).canonicalFilePath()).path() : m_location.downloads;
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.glowmill-update-XXXXXX"));
     if (!QDir().mkpath(folder) || !file->open()) {
         fail(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
@@ -406,21 +406,21 @@ QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
     signatureURL.setPath(manifestURL.path() + QStringLiteral(".sig"));
 
     QByteArray manifest;
-    const Result<void> gotManifest =
-        co_await fetch(manifestURL, FeedManifest::maximumManifestSize, manifestTimeout, [&manifest](const QByteArray& chunk) {
-            manifest += chunk;
-            return true;
-        });
+    const Result<void> gotManifest = co_await fetch(manifestURL, FeedManifest::maximumManifestSize, manifestTimeout,
+                                                    [&manifest](const QByteArray& chunk) {
+                                                        manifest += chunk;
+                                                        return true;
+                                                    });
     if (!gotManifest)
         co_return gotManifest.error();
     if (alive.expired())
         co_return AppError::message(QStringLiteral("The update check was cancelled."));
     QByteArray signature;
-    const Result<void> gotSignature =
-        co_await fetch(signatureURL, FeedManifest::signatureSize, manifestTimeout, [&signature](const QByteArray& chunk) {
-            signature += chunk;
-            return true;
-        });
+    const Result<void> gotSignature = co_await fetch(signatureURL, FeedManifest::signatureSize, manifestTimeout,
+                                                     [&signature](const QByteArray& chunk) {
+                                                         signature += chunk;
+                                                         return true;
+                                                     });
     if (!gotSignature)
         co_return gotSignature.error();
     if (alive.expired())
@@ -555,7 +555,8 @@ QCoro::Task<Result<void>> FeedUpdater::fetch(QUrl url, qint64 limit, double tota
         break;
     }
     if (raw->error() != QNetworkReply::NoError)
-        co_return AppError::platform(QStringLiteral("The update couldn't be fetched: ") + raw->errorString(), raw->error());
+        co_return AppError::platform(QStringLiteral("The update couldn't be fetched: ") + raw->errorString(),
+                                     raw->error());
     if (status != 200)
         co_return AppError::message(QStringLiteral("The update server answered with HTTP %1.").arg(status));
     // What arrived with the end of the reply.
@@ -581,8 +582,13 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
 
     QProcess tar;
     tar.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList arguments{QStringLiteral("-x"), QStringLiteral("-z"), QStringLiteral("-f"), archive,
-                                QStringLiteral("-C"), staging.path(), QStringLiteral("--no-same-owner")};
+    const QStringList arguments{QStringLiteral("-x"),
+                                QStringLiteral("-z"),
+                                QStringLiteral("-f"),
+                                archive,
+                                QStringLiteral("-C"),
+                                staging.path(),
+                                QStringLiteral("--no-same-owner")};
     co_await qCoro(tar).start(QStringLiteral("tar"), arguments);
     co_await qCoro(tar).waitForFinished(std::chrono::minutes(5));
     if (tar.state() != QProcess::NotRunning) {
@@ -610,8 +616,8 @@ QCoro::Task<Result<void>> FeedUpdater::install(QString archive)
     const std::optional<QString> old = swapIn(staging.path(), prefix);
     if (!old) {
         const int failure = errno;
-        co_return AppError::message(QStringLiteral("The update couldn't be installed: %1")
-                                        .arg(QString::fromLocal8Bit(std::strerror(failure))));
+        co_return AppError::message(
+            QStringLiteral("The update couldn't be installed: %1").arg(QString::fromLocal8Bit(std::strerror(failure))));
     }
     // Only the folder that was checked as the install is deleted, and only as a folder: the removal
     // unlinks the links inside it without following them.

@@ -228,8 +228,7 @@ private:
 // is judged in the handshake and again before the request is written, and the reply is capped.
 class ExchangeGuard {
 public:
-    ExchangeGuard(QNetworkReply* reply, Clock& clock, const HueTrust& trust, QString urlHost,
-                  const CancelToken& cancel)
+    ExchangeGuard(QNetworkReply* reply, Clock& clock, const HueTrust& trust, QString urlHost, const CancelToken& cancel)
         : m_raw(reply), m_reply(reply), m_clock(clock), m_trust(trust), m_urlHost(std::move(urlHost))
     {
         restartIdle();
