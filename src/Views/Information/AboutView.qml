@@ -118,7 +118,7 @@ Pane {
                 objectName: "publisherMark"
                 visible: loaded
                 source: Product.publisherMark
-                color: root.palette.window.hslLightness < 0.5 ? Qt.rgba(251 / 255, 250 / 255, 249 / 255, 1) : Qt.rgba(20 / 255, 19 / 255, 18 / 255, 1)
+                color: root.palette.window.hslLightness < 0.5 ? Theme.markOnDark : Theme.markOnLight
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 124
                 Layout.preferredHeight: 160

@@ -188,12 +188,12 @@ Pane {
                         Layout.alignment: Qt.AlignTop
                         name: "exclamationmark.triangle.fill"
                         size: 12
-                        color: "#ff9500"
+                        color: Theme.warning
                     }
                     Caption {
                         text: root.trainer.roadFeelIssue
                         textFormat: Text.PlainText
-                        color: "#ff9500"
+                        color: Theme.warning
                         opacity: 1
                     }
                 }

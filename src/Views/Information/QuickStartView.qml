@@ -107,7 +107,7 @@ Pane {
             Layout.fillWidth: true
             implicitHeight: games.implicitHeight + 32
             radius: 14
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+            color: Theme.well
 
             ColumnLayout {
                 id: games

@@ -49,12 +49,11 @@ T.Button {
             color: root.labelColor
         }
 
-        Text {
+        RoundedText {
             id: label
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: root.labelColor
-            font.family: Theme.roundedFamily
             font.pixelSize: root.size
             font.weight: Font.ExtraBold
             font.letterSpacing: metrics.tracking

@@ -13,7 +13,7 @@ Column {
     required property real lower
     required property real upper
     property string unit
-    property color color: "white"
+    property color color: Theme.text
 
     // The new value, from a press or an accessibility action; the caller stores it.
     signal moved(real value)
@@ -46,11 +46,10 @@ Column {
     Accessible.onIncreaseAction: root.increment()
     Accessible.onDecreaseAction: root.decrement()
 
-    Text {
+    RoundedText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.label
-        color: Qt.rgba(1, 1, 1, 0.65)
-        font.family: Theme.roundedFamily
+        color: Theme.textSecondary
         font.pixelSize: 11
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.5
@@ -100,19 +99,18 @@ Column {
                             width: numberMetrics.cellWidth
                             horizontalAlignment: Text.AlignHCenter
                             text: modelData
-                            color: "white"
+                            color: Theme.text
                             font: numberMetrics.font
                             Accessible.ignored: true
                         }
                     }
                 }
 
-                Text {
+                RoundedText {
                     objectName: "unit"
                     anchors.baseline: number.baseline
                     text: root.unit
-                    color: Qt.rgba(1, 1, 1, 0.65)
-                    font.family: Theme.roundedFamily
+                    color: Theme.textSecondary
                     font.pixelSize: 13
                     font.weight: Font.Bold
                     Accessible.ignored: true

@@ -17,6 +17,35 @@ class Theme : public QObject {
     Q_PROPERTY(QColor red READ readRed CONSTANT)
     Q_PROPERTY(QColor night READ readNight CONSTANT)
     Q_PROPERTY(QColor wall READ readWall CONSTANT)
+    // Colour roles on the dark screens: white text at falling strengths, the faint white fills and
+    // lines of tiles and fields, black on an amber face, text shadows, amber washes.
+    Q_PROPERTY(QColor text READ text CONSTANT)
+    Q_PROPERTY(QColor textSecondary READ textSecondary CONSTANT)
+    Q_PROPERTY(QColor textMuted READ textMuted CONSTANT)
+    Q_PROPERTY(QColor textFaint READ textFaint CONSTANT)
+    Q_PROPERTY(QColor textIdle READ textIdle CONSTANT)
+    Q_PROPERTY(QColor textPlaceholder READ textPlaceholder CONSTANT)
+    Q_PROPERTY(QColor symbolIdle READ symbolIdle CONSTANT)
+    Q_PROPERTY(QColor fillFaint READ fillFaint CONSTANT)
+    Q_PROPERTY(QColor fillPanel READ fillPanel CONSTANT)
+    Q_PROPERTY(QColor fillRaised READ fillRaised CONSTANT)
+    Q_PROPERTY(QColor fillSocket READ fillSocket CONSTANT)
+    Q_PROPERTY(QColor hairline READ hairline CONSTANT)
+    Q_PROPERTY(QColor track READ track CONSTANT)
+    Q_PROPERTY(QColor textOnAccent READ textOnAccent CONSTANT)
+    Q_PROPERTY(QColor textOnAccentSecondary READ textOnAccentSecondary CONSTANT)
+    Q_PROPERTY(QColor shadowStrong READ shadowStrong CONSTANT)
+    Q_PROPERTY(QColor shadowSoft READ shadowSoft CONSTANT)
+    Q_PROPERTY(QColor amberWash READ amberWash CONSTANT)
+    Q_PROPERTY(QColor amberEdge READ amberEdge CONSTANT)
+    // The windows on the desktop's own palette: the warning tint, the grouping well, and the
+    // publisher mark's tints for a dark and a light palette.
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor well READ well CONSTANT)
+    Q_PROPERTY(QColor markOnDark READ markOnDark CONSTANT)
+    Q_PROPERTY(QColor markOnLight READ markOnLight CONSTANT)
+    // How long a pointer rests on a game control before its tooltip shows, in milliseconds.
+    Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
     Q_PROPERTY(QString roundedFamily READ roundedFamily CONSTANT)
     Q_PROPERTY(QString symbolFamily READ symbolFamily CONSTANT)
 
@@ -31,6 +60,31 @@ public:
     static QColor night() { return QColor::fromRgbF(0.055f, 0.047f, 0.043f); }
     static QColor wall() { return QColor::fromRgbF(0.23f, 0.16f, 0.09f); }
 
+    QColor text() const { return Qt::white; }
+    QColor textSecondary() const { return white(0.65f); }
+    QColor textMuted() const { return white(0.6f); }
+    QColor textFaint() const { return white(0.45f); }
+    QColor textIdle() const { return white(0.4f); }
+    QColor textPlaceholder() const { return white(0.35f); }
+    QColor symbolIdle() const { return white(0.3f); }
+    QColor fillFaint() const { return white(0.04f); }
+    QColor fillPanel() const { return white(0.05f); }
+    QColor fillRaised() const { return white(0.06f); }
+    QColor fillSocket() const { return white(0.07f); }
+    QColor hairline() const { return white(0.08f); }
+    QColor track() const { return white(0.25f); }
+    QColor textOnAccent() const { return Qt::black; }
+    QColor textOnAccentSecondary() const { return black(0.6f); }
+    QColor shadowStrong() const { return black(0.85f); }
+    QColor shadowSoft() const { return black(0.35f); }
+    QColor amberWash() const { return withAlpha(amber(), 0.14f); }
+    QColor amberEdge() const { return withAlpha(amber(), 0.3f); }
+    QColor warning() const { return QColor(0xff, 0x95, 0x00); }
+    QColor well() const { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f); }
+    QColor markOnDark() const { return QColor(251, 250, 249); }
+    QColor markOnLight() const { return QColor(20, 19, 18); }
+    int toolTipDelay() const { return 800; }
+
     QString roundedFamily() const;
     QString symbolFamily() const;
 
@@ -38,6 +92,13 @@ public:
     Q_INVOKABLE QString symbol(const QString& name) const;
 
 private:
+    static QColor white(float alpha) { return QColor::fromRgbF(1.0f, 1.0f, 1.0f, alpha); }
+    static QColor black(float alpha) { return QColor::fromRgbF(0.0f, 0.0f, 0.0f, alpha); }
+    static QColor withAlpha(QColor c, float alpha)
+    {
+        c.setAlphaF(alpha);
+        return c;
+    }
     QColor readAmber() const { return amber(); }
     QColor readGlow() const { return glow(); }
     QColor readGreen() const { return green(); }

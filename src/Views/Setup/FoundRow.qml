@@ -48,18 +48,16 @@ T.Button {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
 
-                Text {
+                RoundedText {
                     text: root.title
-                    color: "white"
-                    font.family: Theme.roundedFamily
+                    color: Theme.text
                     font.pixelSize: 16
                     font.weight: Font.Black
                 }
-                Text {
+                RoundedText {
                     objectName: "subtitle"
                     text: root.subtitle
-                    color: Qt.rgba(1, 1, 1, 0.65)
-                    font.family: Theme.roundedFamily
+                    color: Theme.textSecondary
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }
@@ -73,7 +71,7 @@ T.Button {
 
             BusyIndicator {
                 objectName: "rowSpinner"
-                palette.dark: "white"
+                palette.dark: Theme.text
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.busy
                 running: root.busy
@@ -89,12 +87,11 @@ T.Button {
                 radius: height / 2
                 color: Theme.amber
 
-                Text {
+                RoundedText {
                     id: pill
                     anchors.centerIn: parent
                     text: root.actionText.toUpperCase()
-                    color: Qt.rgba(0, 0, 0, 0.85)
-                    font.family: Theme.roundedFamily
+                    color: Theme.shadowStrong
                     font.pixelSize: 13
                     font.weight: Font.Black
                     font.letterSpacing: 1

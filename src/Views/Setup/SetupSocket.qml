@@ -73,12 +73,12 @@ T.Button {
                     width: parent.size * 0.6
                     height: width
                     radius: width / 2
-                    color: "black"
+                    color: Theme.textOnAccent
                 }
             }
         }
 
-        Text {
+        RoundedText {
             id: caption
             objectName: "caption"
             anchors.top: disc.bottom
@@ -86,7 +86,6 @@ T.Button {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.title.toUpperCase()
             color: Qt.rgba(1, 1, 1, root.look.titleOpacity)
-            font.family: Theme.roundedFamily
             font.pixelSize: 13
             font.weight: Font.Black
             font.letterSpacing: 1.5

@@ -25,13 +25,12 @@ Item {
     Column {
         anchors.fill: parent
 
-        Text {
+        RoundedText {
             objectName: "header"
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 26
             text: "PLUG IT IN"
-            color: "white"
-            font.family: Theme.roundedFamily
+            color: Theme.text
             font.pixelSize: 44
             font.weight: Font.Black
             font.letterSpacing: 4
@@ -114,8 +113,8 @@ Item {
                 width: Math.min(720, parent.width - 64)
                 height: Math.max(0, Math.min(520, parent.height - 26 - 16))
                 radius: 28
-                color: Qt.rgba(1, 1, 1, 0.05)
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.fillPanel
+                border.color: Theme.hairline
                 border.width: 1
                 clip: true
 
@@ -172,7 +171,7 @@ Item {
                 visible: !root.model.demo
                 text: "Just try the demo"
                 symbol: "play.fill"
-                color: "white"
+                color: Theme.text
                 size: 14
                 enabled: root.model.canChangeDemo
                 anchors.verticalCenter: goButton.verticalCenter

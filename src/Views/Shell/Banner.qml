@@ -47,7 +47,7 @@ Item {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "white"
+                color: Theme.text
                 font.family: Theme.roundedFamily
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
@@ -62,7 +62,7 @@ Item {
                 Accessible.name: "Dismiss"
                 contentItem: SymbolImage {
                     name: "xmark"
-                    color: Qt.rgba(1, 1, 1, 0.6)
+                    color: Theme.textMuted
                 }
                 onClicked: root.dismissed()
             }

@@ -61,11 +61,10 @@ Item {
                     size: 12
                     color: Theme.amber
                 }
-                Text {
+                RoundedText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "GLOWMILL"
-                    color: "white"
-                    font.family: Theme.roundedFamily
+                    color: Theme.text
                     font.pixelSize: 12
                     font.weight: Font.Black
                     font.letterSpacing: 1.8
@@ -131,13 +130,10 @@ Item {
                     rightPadding: 10
                     topPadding: 4
                     bottomPadding: 4
-                    ToolTip.text: "Leave the demo"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 800
-                    contentItem: Text {
+                    ControlTip { text: "Leave the demo" }
+                    contentItem: RoundedText {
                         text: "DEMO \u2715"
-                        color: "black"
-                        font.family: Theme.roundedFamily
+                        color: Theme.textOnAccent
                         font.pixelSize: 11
                         font.weight: Font.ExtraBold
                         font.letterSpacing: 1
@@ -153,12 +149,10 @@ Item {
                     objectName: "settingsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "slider.horizontal.3"
-                    color: "white"
+                    color: Theme.text
                     diameter: 24
                     Accessible.name: "Settings"
-                    ToolTip.text: "Tune the generator"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 800
+                    ControlTip { text: "Tune the generator" }
                     onClicked: root.settingsRequested()
                 }
             }
@@ -187,7 +181,7 @@ Item {
                 width: parent.width - 40
                 height: recoveryRow.implicitHeight + 20
                 radius: height / 2
-                color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.14)
+                color: Theme.amberWash
 
                 Item {
                     id: recoveryRow
@@ -205,12 +199,11 @@ Item {
                             name: "arrow.counterclockwise.circle.fill"
                             color: Theme.amber
                         }
-                        Text {
+                        RoundedText {
                             id: recoveryText
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Your lamps are still in game mode."
-                            color: "white"
-                            font.family: Theme.roundedFamily
+                            color: Theme.text
                             font.pixelSize: 13
                             font.weight: Font.Bold
                         }

@@ -11,9 +11,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 40
     implicitHeight: row.implicitHeight + 20
     radius: height / 2
-    color: Qt.rgba(1, 1, 1, 0.06)
+    color: Theme.fillRaised
     border.width: 1
-    border.color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.3)
+    border.color: Theme.amberEdge
 
     Row {
         id: row
@@ -31,11 +31,10 @@ Rectangle {
                 color: Theme.amber
             }
 
-            Text {
+            RoundedText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Demo pedal"
                 color: Theme.amber
-                font.family: Theme.roundedFamily
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
                 font.capitalization: Font.AllUppercase
@@ -54,8 +53,8 @@ Rectangle {
             enabled: !root.model.automaticDemo
             palette.dark: Theme.amber
             palette.highlight: Theme.amber
-            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
-            palette.light: "white"
+            palette.midlight: Theme.track
+            palette.light: Theme.text
             onMoved: root.model.demoWatts = slider.value
             Accessible.name: "Simulated watts"
         }
@@ -69,13 +68,13 @@ Rectangle {
             font.family: Theme.roundedFamily
             font.pixelSize: 12
             font.weight: Font.Bold
-            palette.windowText: "white"
-            palette.text: "white"
+            palette.windowText: Theme.text
+            palette.text: Theme.text
             palette.dark: Theme.amber
             palette.highlight: Theme.amber
-            palette.mid: Qt.rgba(1, 1, 1, 0.35)
-            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
-            palette.light: "white"
+            palette.mid: Theme.textPlaceholder
+            palette.midlight: Theme.track
+            palette.light: Theme.text
             scale: 0.8
         }
     }

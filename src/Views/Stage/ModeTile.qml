@@ -54,9 +54,9 @@ T.Button {
         Rectangle {
             anchors.fill: parent
             radius: 20
-            color: root.mix(Qt.rgba(1, 1, 1, 0.04), root.tinted(0.12))
+            color: root.mix(Theme.fillFaint, root.tinted(0.12))
             border.width: 1 + root.lit
-            border.color: root.mix(Qt.rgba(1, 1, 1, 0.08), root.color)
+            border.color: root.mix(Theme.hairline, root.color)
         }
     }
 
@@ -76,7 +76,7 @@ T.Button {
                 name: root.symbol
                 size: 26
                 font.bold: true
-                color: root.mix(Qt.rgba(1, 1, 1, 0.4), root.color)
+                color: root.mix(Theme.textIdle, root.color)
             }
         }
 
@@ -84,20 +84,18 @@ T.Button {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
 
-            Text {
+            RoundedText {
                 text: root.title
-                color: "white"
-                font.family: Theme.roundedFamily
+                color: Theme.text
                 font.pixelSize: 18
                 font.weight: Font.Black
                 font.letterSpacing: 1
                 font.capitalization: Font.AllUppercase
             }
 
-            Text {
+            RoundedText {
                 text: root.tagline
-                color: Qt.rgba(1, 1, 1, 0.65)
-                font.family: Theme.roundedFamily
+                color: Theme.textSecondary
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
             }

@@ -247,20 +247,19 @@ FocusScope {
                         CalloutLine {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: root.calloutText
-                            color: root.danger ? "white" : root.calloutColor
+                            color: root.danger ? Theme.text : root.calloutColor
                             big: root.blownResult
                             danger: root.danger
                             fades: !root.reduceMotion
                             shift: callout.shift
                         }
 
-                        Text {
+                        RoundedText {
                             objectName: "statusNote"
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: root.phase === Phase.Paused && root.model.statusNote !== ""
                             text: root.model.statusNote
-                            color: Qt.rgba(1, 1, 1, 0.65)
-                            font.family: Theme.roundedFamily
+                            color: Theme.textSecondary
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                         }
@@ -286,17 +285,16 @@ FocusScope {
                             objectName: "wattsFigure"
                             value: root.model.watts
                             rolls: !root.reduceMotion
-                            color: "white"
+                            color: Theme.text
                             font.family: Theme.roundedFamily
                             font.pixelSize: root.compact ? 60 : 72
                             font.weight: Font.Black
                         }
 
-                        Text {
+                        RoundedText {
                             anchors.baseline: wattsFigure.baseline
                             text: "W"
-                            color: Qt.rgba(1, 1, 1, 0.65)
-                            font.family: Theme.roundedFamily
+                            color: Theme.textSecondary
                             font.pixelSize: 26
                             font.weight: Font.ExtraBold
                             Accessible.ignored: true
