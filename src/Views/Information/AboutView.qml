@@ -84,7 +84,7 @@ Pane {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "\u00a9 2026 Tallowby"
-            font.pointSize: 8.5
+            font.pointSize: Theme.footnotePoints
             opacity: 0.7
         }
     }
@@ -252,7 +252,7 @@ Pane {
                 textFormat: Text.PlainText
                 text: Product.notices
                 font.family: "monospace"
-                font.pixelSize: 11
+                font.pixelSize: Theme.captionSize
                 color: palette.text
             }
         }

@@ -25,7 +25,7 @@ Pane {
     component Caption: Label {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
-        font.pointSize: 8.5
+        font.pointSize: Theme.footnotePoints
         opacity: 0.7
     }
 

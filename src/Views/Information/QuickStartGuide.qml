@@ -29,7 +29,7 @@ ColumnLayout {
             Label {
                 text: root.title
                 font.family: Theme.roundedFamily
-                font.pixelSize: 18
+                font.pixelSize: Theme.headingSize
                 font.weight: Font.DemiBold
             }
             SymbolImage {

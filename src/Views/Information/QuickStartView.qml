@@ -65,7 +65,7 @@ Pane {
                 Label {
                     text: "You are the generator."
                     font.family: Theme.roundedFamily
-                    font.pixelSize: 26
+                    font.pixelSize: Theme.displaySize
                     font.bold: true
                     Accessible.role: Accessible.Heading
                 }
@@ -148,7 +148,7 @@ Pane {
                         visible: dontShowAgain.checked
                         text: "\u2713"
                         color: Theme.night
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallSize
                         font.bold: true
                     }
                 }

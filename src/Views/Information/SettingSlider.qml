@@ -41,7 +41,7 @@ ColumnLayout {
 
         Label {
             text: root.minimumLabel
-            font.pointSize: 8
+            font.pointSize: Theme.finePrintPoints
             opacity: 0.7
             Accessible.ignored: true
         }
@@ -73,7 +73,7 @@ ColumnLayout {
         }
         Label {
             text: root.maximumLabel
-            font.pointSize: 8
+            font.pointSize: Theme.finePrintPoints
             opacity: 0.7
             Accessible.ignored: true
         }

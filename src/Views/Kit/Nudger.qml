@@ -50,7 +50,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.label
         color: Theme.textSecondary
-        font.pixelSize: 11
+        font.pixelSize: Theme.captionSize
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.5
         font.capitalization: Font.AllUppercase
@@ -111,7 +111,7 @@ Column {
                     anchors.baseline: number.baseline
                     text: root.unit
                     color: Theme.textSecondary
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodySize
                     font.weight: Font.Bold
                     Accessible.ignored: true
                 }

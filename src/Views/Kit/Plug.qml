@@ -38,7 +38,7 @@ Rectangle {
             maximumLineCount: 1
             elide: Text.ElideRight
             color: Qt.rgba(1, 1, 1, root.foregroundOpacity)
-            font.pixelSize: 11
+            font.pixelSize: Theme.captionSize
             font.weight: Font.Bold
         }
 

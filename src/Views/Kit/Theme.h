@@ -44,6 +44,18 @@ class Theme : public QObject {
     Q_PROPERTY(QColor well READ well CONSTANT)
     Q_PROPERTY(QColor markOnDark READ markOnDark CONSTANT)
     Q_PROPERTY(QColor markOnLight READ markOnLight CONSTANT)
+    // The type scale of the game screens, in pixels, and of the desktop-palette windows' small print,
+    // in points: sizes that more than one view uses.
+    Q_PROPERTY(int captionSize READ captionSize CONSTANT)
+    Q_PROPERTY(int smallSize READ smallSize CONSTANT)
+    Q_PROPERTY(int bodySize READ bodySize CONSTANT)
+    Q_PROPERTY(int labelSize READ labelSize CONSTANT)
+    Q_PROPERTY(int emphasisSize READ emphasisSize CONSTANT)
+    Q_PROPERTY(int headingSize READ headingSize CONSTANT)
+    Q_PROPERTY(int titleSize READ titleSize CONSTANT)
+    Q_PROPERTY(int displaySize READ displaySize CONSTANT)
+    Q_PROPERTY(qreal finePrintPoints READ finePrintPoints CONSTANT)
+    Q_PROPERTY(qreal footnotePoints READ footnotePoints CONSTANT)
     // How long a pointer rests on a game control before its tooltip shows, in milliseconds.
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
     Q_PROPERTY(QString roundedFamily READ roundedFamily CONSTANT)
@@ -83,6 +95,16 @@ public:
     QColor well() const { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f); }
     QColor markOnDark() const { return QColor(251, 250, 249); }
     QColor markOnLight() const { return QColor(20, 19, 18); }
+    int captionSize() const { return 11; }
+    int smallSize() const { return 12; }
+    int bodySize() const { return 13; }
+    int labelSize() const { return 14; }
+    int emphasisSize() const { return 15; }
+    int headingSize() const { return 18; }
+    int titleSize() const { return 20; }
+    int displaySize() const { return 26; }
+    qreal finePrintPoints() const { return 8.0; }
+    qreal footnotePoints() const { return 8.5; }
     int toolTipDelay() const { return 800; }
 
     QString roundedFamily() const;

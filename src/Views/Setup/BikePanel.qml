@@ -77,7 +77,7 @@ Column {
                 anchors.baseline: wattsValue.baseline
                 text: "W"
                 color: Theme.textSecondary
-                font.pixelSize: 20
+                font.pixelSize: Theme.titleSize
                 font.weight: Font.Black
             }
         }
@@ -101,7 +101,7 @@ Column {
                 text: root.trainer.roadFeelIssue
                 color: Theme.amber
                 wrapMode: Text.Wrap
-                font.pixelSize: 15
+                font.pixelSize: Theme.emphasisSize
             }
         }
         Hint {

@@ -229,7 +229,7 @@ Column {
                 topPadding: 10
                 bottomPadding: 10
                 font.family: Theme.roundedFamily
-                font.pixelSize: 18
+                font.pixelSize: Theme.headingSize
                 font.weight: Font.Bold
                 Accessible.name: "Bridge IP address"
                 background: Rectangle {

@@ -58,7 +58,7 @@ T.Button {
                     objectName: "subtitle"
                     text: root.subtitle
                     color: Theme.textSecondary
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallSize
                     font.weight: Font.DemiBold
                 }
             }
@@ -92,7 +92,7 @@ T.Button {
                     anchors.centerIn: parent
                     text: root.actionText.toUpperCase()
                     color: Theme.shadowStrong
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodySize
                     font.weight: Font.Black
                     font.letterSpacing: 1
                 }

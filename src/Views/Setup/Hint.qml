@@ -7,6 +7,6 @@ RoundedText {
     color: Theme.textSecondary
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignHCenter
-    font.pixelSize: 12
+    font.pixelSize: Theme.smallSize
     font.weight: Font.DemiBold
 }

@@ -59,7 +59,7 @@ T.Button {
                 elide: Text.ElideRight
                 text: root.name
                 color: root.selected ? Theme.text : Theme.textFaint
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.Bold
             }
         }

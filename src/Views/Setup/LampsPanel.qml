@@ -162,7 +162,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "▾"
                     color: areaPicker.palette.buttonText
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.labelSize
                 }
                 onActivated: index => root.model.chooseArea(choices.areas[index].id)
             }
@@ -203,7 +203,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.model.selectedLights.length + " selected"
                 color: Theme.textMuted
-                font.pixelSize: 15
+                font.pixelSize: Theme.emphasisSize
             }
             Button {
                 objectName: "selectAll"
@@ -246,7 +246,7 @@ Column {
             wrapMode: Text.Wrap
             text: "Only selected lamps react. Other lamps inside this area are held near their starting appearance while you play."
             color: Theme.textMuted
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallSize
         }
         Hint {
             objectName: "busyArea"

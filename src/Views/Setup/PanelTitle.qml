@@ -32,7 +32,7 @@ Column {
         color: Theme.textSecondary
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 14
+        font.pixelSize: Theme.labelSize
         font.weight: Font.DemiBold
     }
 }

@@ -32,7 +32,7 @@ T.Button {
                 elide: Text.ElideRight
                 text: root.name
                 color: root.chosen ? Theme.textOnAccent : Theme.text
-                font.pixelSize: 14
+                font.pixelSize: Theme.labelSize
                 font.weight: Font.Black
             }
             RoundedText {
@@ -41,7 +41,7 @@ T.Button {
                 horizontalAlignment: Text.AlignHCenter
                 text: root.countText
                 color: root.chosen ? Theme.textOnAccentSecondary : Theme.textFaint
-                font.pixelSize: 11
+                font.pixelSize: Theme.captionSize
                 font.weight: Font.Bold
             }
         }

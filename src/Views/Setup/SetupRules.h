@@ -35,8 +35,6 @@ public:
         double titleOpacity; // of white
     };
 
-    static constexpr double pairingSeconds = 90.0;
-    static constexpr int maximumAreaLamps = 10;
     static constexpr int maximumLampColumns = 4;
     static constexpr int foundTrainerRows = 4;
     static constexpr double cableDashSpeed = 40.0; // points a second
@@ -57,13 +55,13 @@ public:
     static QString distanceWords(qint64 rssi);
     // The lamp symbol for an archetype, by a case-sensitive substring test; the first match wins.
     static QString archetypeSymbol(const QString& archetype);
-    // How many lamps a new area from a room of `members` takes: "1 lamp", "3 lamps", at most 10.
+    // How many lamps a new area from a room of `members` takes: "1 lamp", "3 lamps", at most an area's maximum.
     static QString memberCountText(qsizetype members);
     // Columns of the lamp grid: one per lamp, at least one, at most four.
     static int lampColumns(qsizetype lamps);
     // The countdown's figure: the seconds left rounded up, never below 0.
     static int ringSeconds(double secondsLeft);
-    // The arc's share of the full circle: the seconds left of the 90, within 0...1.
+    // The arc's share of the full circle: the seconds left of the pairing limit, within 0...1.
     static double ringFraction(double secondsLeft);
     // The last line of the Bridge panel's discovery state: the controller's Bridge message, else
     // discovery's own (a failed browse must not look like an empty network); empty when neither.

@@ -86,7 +86,7 @@ T.Button {
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.title.toUpperCase()
             color: Qt.rgba(1, 1, 1, root.look.titleOpacity)
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodySize
             font.weight: Font.Black
             font.letterSpacing: 1.5
         }

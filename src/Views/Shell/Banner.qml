@@ -49,7 +49,7 @@ Item {
                 wrapMode: TextEdit.Wrap
                 color: Theme.text
                 font.family: Theme.roundedFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.DemiBold
             }
 

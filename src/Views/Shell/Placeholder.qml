@@ -21,7 +21,7 @@ Rectangle {
         text: root.text
         color: Theme.glow
         opacity: 0.6
-        font.pixelSize: 20
+        font.pixelSize: Theme.titleSize
         font.weight: Font.DemiBold
     }
 }

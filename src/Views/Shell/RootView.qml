@@ -65,7 +65,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "GLOWMILL"
                     color: Theme.text
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.smallSize
                     font.weight: Font.Black
                     font.letterSpacing: 1.8
                 }
@@ -134,7 +134,7 @@ Item {
                     contentItem: RoundedText {
                         text: "DEMO \u2715"
                         color: Theme.textOnAccent
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionSize
                         font.weight: Font.ExtraBold
                         font.letterSpacing: 1
                     }
@@ -204,7 +204,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Your lamps are still in game mode."
                             color: Theme.text
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.bodySize
                             font.weight: Font.Bold
                         }
                     }

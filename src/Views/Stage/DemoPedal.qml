@@ -35,7 +35,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Demo pedal"
                 color: Theme.amber
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.ExtraBold
                 font.capitalization: Font.AllUppercase
             }
@@ -66,7 +66,7 @@ Rectangle {
             checked: root.model.automaticDemo
             onToggled: root.model.automaticDemo = checked
             font.family: Theme.roundedFamily
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallSize
             font.weight: Font.Bold
             palette.windowText: Theme.text
             palette.text: Theme.text

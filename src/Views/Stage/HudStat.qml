@@ -21,7 +21,7 @@ Column {
         anchors.horizontalCenter: root.alignment === Qt.AlignHCenter ? parent.horizontalCenter : undefined
         text: root.title
         color: Theme.textSecondary
-        font.pixelSize: 11
+        font.pixelSize: Theme.captionSize
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.5
         font.capitalization: Font.AllUppercase

@@ -87,7 +87,7 @@ T.Button {
             RoundedText {
                 text: root.title
                 color: Theme.text
-                font.pixelSize: 18
+                font.pixelSize: Theme.headingSize
                 font.weight: Font.Black
                 font.letterSpacing: 1
                 font.capitalization: Font.AllUppercase
@@ -96,7 +96,7 @@ T.Button {
             RoundedText {
                 text: root.tagline
                 color: Theme.textSecondary
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.DemiBold
             }
         }

@@ -260,7 +260,7 @@ FocusScope {
                             visible: root.phase === Phase.Paused && root.model.statusNote !== ""
                             text: root.model.statusNote
                             color: Theme.textSecondary
-                            font.pixelSize: 13
+                            font.pixelSize: Theme.bodySize
                             font.weight: Font.DemiBold
                         }
                     }
@@ -295,7 +295,7 @@ FocusScope {
                             anchors.baseline: wattsFigure.baseline
                             text: "W"
                             color: Theme.textSecondary
-                            font.pixelSize: 26
+                            font.pixelSize: Theme.displaySize
                             font.weight: Font.ExtraBold
                             Accessible.ignored: true
                         }
