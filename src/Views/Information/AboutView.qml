@@ -14,10 +14,10 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 18
+        spacing: Theme.sectionSpacing
 
         RowLayout {
-            spacing: 16
+            spacing: Theme.wideSpacing
 
             Rectangle {
                 implicitWidth: 64
@@ -34,7 +34,7 @@ Pane {
                 }
             }
             ColumnLayout {
-                spacing: 5
+                spacing: Theme.closeSpacing
 
                 Label {
                     text: "Glowmill"
@@ -101,7 +101,7 @@ Pane {
             id: column
             width: scrolled.availableWidth - 8
             y: 6
-            spacing: 20
+            spacing: Theme.roomySpacing
         }
     }
 

@@ -31,7 +31,7 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 14
+        spacing: Theme.largeSpacing
 
         Label {
             objectName: "busyNote"
@@ -49,7 +49,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 SettingSlider {
                     objectName: "smoothing"
@@ -102,7 +102,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 SettingSlider {
                     objectName: "warningTime"
@@ -136,7 +136,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 Switch {
                     objectName: "roadFeel"
@@ -159,7 +159,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: Theme.regularSpacing
 
                     Caption {
                         objectName: "trainerCaption"
@@ -182,7 +182,7 @@ Pane {
                     objectName: "roadFeelIssue"
                     visible: root.trainer.roadFeelIssue !== ""
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: Theme.tightSpacing
 
                     SymbolImage {
                         Layout.alignment: Qt.AlignTop
@@ -207,7 +207,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 Switch {
                     objectName: "automaticChecks"
@@ -223,7 +223,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: Theme.regularSpacing
 
                     Caption { text: "Signed updates from Tallowby. Install when you're ready." }
                     Button {
@@ -248,10 +248,10 @@ Pane {
             RowLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 12
+                spacing: Theme.regularSpacing
 
                 ColumnLayout {
-                    spacing: 4
+                    spacing: Theme.fineSpacing
                     Label {
                         objectName: "versionLine"
                         text: "Glowmill \u00b7 " + Product.version

@@ -15,14 +15,14 @@ ColumnLayout {
 
     Layout.fillWidth: true
     Layout.alignment: Qt.AlignTop
-    spacing: 16
+    spacing: Theme.wideSpacing
 
     ColumnLayout {
-        spacing: 6
+        spacing: Theme.tightSpacing
 
         RowLayout {
             Layout.preferredHeight: 28
-            spacing: 8
+            spacing: Theme.smallSpacing
             Accessible.role: Accessible.Heading
             Accessible.name: root.title
 
@@ -46,7 +46,7 @@ ColumnLayout {
 
     Column {
         Layout.fillWidth: true
-        spacing: 16
+        spacing: Theme.wideSpacing
 
         Repeater {
             model: root.steps

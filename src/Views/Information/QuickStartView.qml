@@ -40,10 +40,10 @@ Pane {
         id: content
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: 22
+        spacing: Theme.groupSpacing
 
         RowLayout {
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             Rectangle {
                 implicitWidth: 60
@@ -60,7 +60,7 @@ Pane {
                 }
             }
             ColumnLayout {
-                spacing: 5
+                spacing: Theme.closeSpacing
 
                 Label {
                     text: "You are the generator."
@@ -113,7 +113,7 @@ Pane {
                 id: games
                 anchors.fill: parent
                 anchors.margins: 16
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 Game { name: "Free ride"; detail: "More watts, brighter lights." }
                 Game { name: "Don\u2019t blow it"; detail: "Stay in the wattage range. Too high for too long? Poof." }
@@ -122,7 +122,7 @@ Pane {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 20
+            spacing: Theme.roomySpacing
 
             CheckBox {
                 id: dontShowAgain

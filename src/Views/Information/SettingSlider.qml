@@ -30,14 +30,14 @@ ColumnLayout {
         root.edited(SettingValue.stepped(root.value, root.from, root.to, root.step, up))
     }
 
-    spacing: 2
+    spacing: Theme.hairSpacing
 
     Label {
         text: root.label
         Accessible.ignored: true
     }
     RowLayout {
-        spacing: 8
+        spacing: Theme.smallSpacing
 
         Label {
             text: root.minimumLabel

@@ -30,7 +30,7 @@ Column {
         unit: root.unit
     }
 
-    spacing: 6
+    spacing: Theme.tightSpacing
 
     FontMetrics {
         id: numberMetrics
@@ -59,7 +59,7 @@ Column {
 
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
+        spacing: Theme.mediumSpacing
 
         RoundButtonStyle {
             objectName: "minus"
@@ -81,7 +81,7 @@ Column {
             Row {
                 id: reading
                 anchors.centerIn: parent
-                spacing: 2
+                spacing: Theme.hairSpacing
 
                 // The face has proportional figures only: each character sits in a cell as wide as
                 // the widest digit, so that the reading does not jiggle as it counts.

@@ -22,13 +22,13 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.tightSpacing
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: root.symbol
             size: 11
-            color: Qt.rgba(1, 1, 1, root.foregroundOpacity)
+            color: Theme.light(root.foregroundOpacity)
         }
 
         RoundedText {
@@ -37,7 +37,7 @@ Rectangle {
             text: root.title
             maximumLineCount: 1
             elide: Text.ElideRight
-            color: Qt.rgba(1, 1, 1, root.foregroundOpacity)
+            color: Theme.light(root.foregroundOpacity)
             font.pixelSize: Theme.captionSize
             font.weight: Font.Bold
         }

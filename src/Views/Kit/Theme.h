@@ -5,8 +5,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The palette of the main window's screens, the kit's font families and its symbol lookup.
-// C++ reads the colours through the static functions; QML through the singleton.
+// The palette of the main window's screens, the views' colour roles, type sizes and spacings, the kit's
+// font families and its symbol lookup: a view names a token instead of writing a colour or a size.
+// C++ reads the palette through the static functions; QML reads everything through the singleton.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +57,20 @@ class Theme : public QObject {
     Q_PROPERTY(int displaySize READ displaySize CONSTANT)
     Q_PROPERTY(qreal finePrintPoints READ finePrintPoints CONSTANT)
     Q_PROPERTY(qreal footnotePoints READ footnotePoints CONSTANT)
+    // The gaps between the pieces of rows, columns and layouts, smallest first.
+    Q_PROPERTY(int hairSpacing READ hairSpacing CONSTANT)
+    Q_PROPERTY(int thinSpacing READ thinSpacing CONSTANT)
+    Q_PROPERTY(int fineSpacing READ fineSpacing CONSTANT)
+    Q_PROPERTY(int closeSpacing READ closeSpacing CONSTANT)
+    Q_PROPERTY(int tightSpacing READ tightSpacing CONSTANT)
+    Q_PROPERTY(int smallSpacing READ smallSpacing CONSTANT)
+    Q_PROPERTY(int mediumSpacing READ mediumSpacing CONSTANT)
+    Q_PROPERTY(int regularSpacing READ regularSpacing CONSTANT)
+    Q_PROPERTY(int largeSpacing READ largeSpacing CONSTANT)
+    Q_PROPERTY(int wideSpacing READ wideSpacing CONSTANT)
+    Q_PROPERTY(int sectionSpacing READ sectionSpacing CONSTANT)
+    Q_PROPERTY(int roomySpacing READ roomySpacing CONSTANT)
+    Q_PROPERTY(int groupSpacing READ groupSpacing CONSTANT)
     // How long a pointer rests on a game control before its tooltip shows, in milliseconds.
     Q_PROPERTY(int toolTipDelay READ toolTipDelay CONSTANT)
     Q_PROPERTY(QString roundedFamily READ roundedFamily CONSTANT)
@@ -95,6 +110,7 @@ public:
     QColor well() const { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f); }
     QColor markOnDark() const { return QColor(251, 250, 249); }
     QColor markOnLight() const { return QColor(20, 19, 18); }
+
     int captionSize() const { return 11; }
     int smallSize() const { return 12; }
     int bodySize() const { return 13; }
@@ -105,10 +121,29 @@ public:
     int displaySize() const { return 26; }
     qreal finePrintPoints() const { return 8.0; }
     qreal footnotePoints() const { return 8.5; }
+
+    int hairSpacing() const { return 2; }
+    int thinSpacing() const { return 3; }
+    int fineSpacing() const { return 4; }
+    int closeSpacing() const { return 5; }
+    int tightSpacing() const { return 6; }
+    int smallSpacing() const { return 8; }
+    int mediumSpacing() const { return 10; }
+    int regularSpacing() const { return 12; }
+    int largeSpacing() const { return 14; }
+    int wideSpacing() const { return 16; }
+    int sectionSpacing() const { return 18; }
+    int roomySpacing() const { return 20; }
+    int groupSpacing() const { return 22; }
+
     int toolTipDelay() const { return 800; }
 
     QString roundedFamily() const;
     QString symbolFamily() const;
+
+    // The text colour, or the black on an amber face, at a strength a view works out (0...1).
+    Q_INVOKABLE QColor light(double strength) const { return white(static_cast<float>(strength)); }
+    Q_INVOKABLE QColor dark(double strength) const { return black(static_cast<float>(strength)); }
 
     // The glyph for a symbol name, in the symbol family; empty for an unknown name.
     Q_INVOKABLE QString symbol(const QString& name) const;

@@ -25,7 +25,7 @@ Column {
     }
 
     width: parent ? parent.width : implicitWidth
-    spacing: 18
+    spacing: Theme.sectionSpacing
 
     Component.onCompleted: {
         if (!root.model.demo && root.trainer.connectedName === "" && !root.trainer.connecting
@@ -62,7 +62,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+            spacing: Theme.fineSpacing
 
             FigureText {
                 id: wattsValue
@@ -88,7 +88,7 @@ Column {
         Row {
             visible: root.trainer.roadFeelIssue !== ""
             width: parent.width
-            spacing: 6
+            spacing: Theme.tightSpacing
 
             SymbolImage {
                 name: "exclamationmark.triangle.fill"
@@ -115,7 +115,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             ChunkyButtonStyle {
                 objectName: "rattleTest"
@@ -193,7 +193,7 @@ Column {
         Column {
             visible: foundRows.count > 0
             width: parent.width
-            spacing: 8
+            spacing: Theme.smallSpacing
 
             Repeater {
                 id: foundRows
@@ -215,7 +215,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             ChunkyButtonStyle {
                 objectName: "searchAgain"

@@ -24,7 +24,7 @@ Column {
     }
 
     width: parent ? parent.width : implicitWidth
-    spacing: 18
+    spacing: Theme.sectionSpacing
 
     Component.onCompleted: {
         if (!root.model.hueConnected && !root.model.demo && !root.model.hasPairing && !root.discovery.searching
@@ -93,7 +93,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 22
+            spacing: Theme.groupSpacing
 
             Repeater {
                 model: [
@@ -193,7 +193,7 @@ Column {
         Column {
             visible: foundBridges.count > 0
             width: parent.width
-            spacing: 8
+            spacing: Theme.smallSpacing
 
             Repeater {
                 id: foundBridges
@@ -214,7 +214,7 @@ Column {
         Row {
             visible: root.manual
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Theme.smallSpacing
 
             TextField {
                 id: address
@@ -252,7 +252,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             ChunkyButtonStyle {
                 objectName: "searchAgain"

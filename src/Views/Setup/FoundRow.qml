@@ -25,7 +25,7 @@ T.Button {
 
     background: Rectangle {
         radius: 16
-        color: Qt.rgba(1, 1, 1, root.down ? 0.1 : 0.06)
+        color: Theme.light(root.down ? 0.1 : 0.06)
     }
 
     contentItem: Item {
@@ -34,7 +34,7 @@ T.Button {
         Row {
             id: content
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
@@ -46,7 +46,7 @@ T.Button {
 
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                spacing: Theme.hairSpacing
 
                 RoundedText {
                     text: root.title
@@ -67,7 +67,7 @@ T.Button {
         Row {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             BusyIndicator {
                 objectName: "rowSpinner"

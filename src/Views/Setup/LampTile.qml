@@ -27,7 +27,7 @@ T.Button {
             id: column
             anchors.centerIn: parent
             width: parent.width - 12
-            spacing: 8
+            spacing: Theme.smallSpacing
 
             Item {
                 width: parent.width

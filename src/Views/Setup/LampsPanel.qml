@@ -18,7 +18,7 @@ Column {
                                                   choices.areas.length === 0, root.creating)
 
     width: parent ? parent.width : implicitWidth
-    spacing: 16
+    spacing: Theme.wideSpacing
 
     LampChoices {
         id: choices
@@ -75,7 +75,7 @@ Column {
             readonly property real available: Math.min(640, root.width)
             columns: Math.max(1, Math.floor((available + 10) / (150 + 10)))
             readonly property real cell: Math.min(200, (available - (columns - 1) * 10) / columns)
-            spacing: 10
+            spacing: Theme.mediumSpacing
 
             Repeater {
                 model: choices.rooms
@@ -93,7 +93,7 @@ Column {
         Row {
             visible: choices.rooms.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             ChunkyButtonStyle {
                 objectName: "cancelRoom"
@@ -143,7 +143,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            spacing: Theme.regularSpacing
 
             ComboBox {
                 id: areaPicker
@@ -196,7 +196,7 @@ Column {
         }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 16
+            spacing: Theme.wideSpacing
 
             Label {
                 objectName: "selectedCount"
@@ -223,7 +223,7 @@ Column {
             objectName: "lampGrid"
             anchors.horizontalCenter: parent.horizontalCenter
             columns: SetupRules.columns(choices.lamps.length)
-            spacing: 10
+            spacing: Theme.mediumSpacing
 
             Repeater {
                 model: choices.lamps

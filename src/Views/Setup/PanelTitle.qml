@@ -10,7 +10,7 @@ Column {
     property string detail
 
     width: parent ? parent.width : implicitWidth
-    spacing: 6
+    spacing: Theme.tightSpacing
 
     RoundedText {
         objectName: "titleText"

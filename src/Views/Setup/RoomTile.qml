@@ -24,7 +24,7 @@ T.Button {
             id: column
             anchors.centerIn: parent
             width: parent.width
-            spacing: 3
+            spacing: Theme.thinSpacing
 
             RoundedText {
                 width: parent.width

@@ -85,7 +85,7 @@ T.Button {
             anchors.topMargin: 10
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.title.toUpperCase()
-            color: Qt.rgba(1, 1, 1, root.look.titleOpacity)
+            color: Theme.light(root.look.titleOpacity)
             font.pixelSize: Theme.bodySize
             font.weight: Font.Black
             font.letterSpacing: 1.5

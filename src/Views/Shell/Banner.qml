@@ -29,7 +29,7 @@ Item {
             anchors.rightMargin: 18
             anchors.topMargin: 10
             anchors.bottomMargin: 10
-            spacing: 10
+            spacing: Theme.mediumSpacing
 
             SymbolImage {
                 id: symbol

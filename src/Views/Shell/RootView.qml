@@ -53,7 +53,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
@@ -75,7 +75,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 AbstractButton {
                     id: bikePlug
@@ -192,7 +192,7 @@ Item {
 
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 12
+                        spacing: Theme.regularSpacing
 
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter

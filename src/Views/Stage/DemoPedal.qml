@@ -18,11 +18,11 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 14
+        spacing: Theme.largeSpacing
 
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+            spacing: Theme.tightSpacing
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter

@@ -11,7 +11,7 @@ Column {
     // Qt.AlignLeft, Qt.AlignHCenter or Qt.AlignRight.
     property int alignment: Qt.AlignHCenter
 
-    spacing: 2
+    spacing: Theme.hairSpacing
     Accessible.role: Accessible.StaticText
     Accessible.name: root.title + " " + root.value
 

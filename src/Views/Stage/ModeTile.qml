@@ -61,7 +61,7 @@ T.Button {
     }
 
     contentItem: Row {
-        spacing: 14
+        spacing: Theme.largeSpacing
         opacity: 0.6 + 0.4 * root.lit
 
         Rectangle {
@@ -82,7 +82,7 @@ T.Button {
 
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 3
+            spacing: Theme.thinSpacing
 
             RoundedText {
                 text: root.title

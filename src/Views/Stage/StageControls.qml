@@ -30,7 +30,7 @@ Item {
     }
 
     component StopPair: Row {
-        spacing: 10
+        spacing: Theme.mediumSpacing
 
         ChunkyButtonStyle {
             objectName: "stopButton"
@@ -106,7 +106,7 @@ Item {
 
             Row {
                 width: parent.width
-                spacing: 16
+                spacing: Theme.wideSpacing
 
                 ModeTile {
                     objectName: "freeTile"
@@ -242,7 +242,7 @@ Item {
             objectName: "startingRow"
             shows: root.phase === Phase.Starting
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            spacing: Theme.regularSpacing
 
             Spinner { anchors.verticalCenter: parent.verticalCenter }
 
@@ -264,7 +264,7 @@ Item {
             objectName: "playingRow"
             shows: root.phase === Phase.Countdown || root.phase === Phase.Running
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 18
+            spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
                 objectName: "pauseButton"
@@ -285,7 +285,7 @@ Item {
             objectName: "pausedRow"
             shows: root.phase === Phase.Paused
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 18
+            spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
                 objectName: "resumeButton"
@@ -307,7 +307,7 @@ Item {
             objectName: "resultRow"
             shows: root.phase === Phase.Result
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 22
+            spacing: Theme.groupSpacing
 
             Row {
                 objectName: "resultFigures"
@@ -338,7 +338,7 @@ Item {
 
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 18
+                spacing: Theme.sectionSpacing
 
                 ChunkyButtonStyle {
                     objectName: "againButton"

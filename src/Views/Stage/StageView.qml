@@ -224,7 +224,7 @@ FocusScope {
                         id: callout
                         objectName: "callout"
                         anchors.centerIn: parent
-                        spacing: 2
+                        spacing: Theme.hairSpacing
 
                         // The shake's own time: only its differences matter, and it runs only while
                         // the pedals rattle and motion is allowed, at most 30 steps a second.
@@ -276,7 +276,7 @@ FocusScope {
                         objectName: "wattsReadout"
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 2
-                        spacing: 6
+                        spacing: Theme.tightSpacing
                         Accessible.role: Accessible.StaticText
                         Accessible.name: wattsFigure.text + " watts"
 
