@@ -11,7 +11,7 @@ Column {
     property bool reduceMotion: false
 
     readonly property var trainer: root.model.trainer
-    readonly property int shown: SetupRules.bike(root.model.demo, root.trainer.connectedName !== "",
+    readonly property int shown: SetupRules.bikeState(root.model.demo, root.trainer.connectedName !== "",
                                                  root.trainer.connecting)
 
     function forget() {
@@ -67,7 +67,7 @@ Column {
             FigureText {
                 id: wattsValue
                 objectName: "wattsValue"
-                text: SetupRules.watts(root.trainer.watts, root.model.freshPower)
+                text: SetupRules.wattsText(root.trainer.watts, root.model.freshPower)
                 color: Theme.text
                 font.family: Theme.roundedFamily
                 font.pixelSize: 54
@@ -207,7 +207,7 @@ Column {
                     objectName: "trainerRow"
                     symbol: "figure.indoor.cycle"
                     title: device.name
-                    subtitle: SetupRules.distance(device.rssi)
+                    subtitle: SetupRules.distanceWords(device.rssi)
                     actionText: "Plug in"
                     onPerform: root.plugIn(device.id)
                 }

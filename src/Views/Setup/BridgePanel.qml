@@ -14,7 +14,7 @@ Column {
     property bool manual: false
 
     readonly property var discovery: root.model.discovery
-    readonly property int shown: SetupRules.bridge(root.model.demo, root.model.reconnectingHue,
+    readonly property int shown: SetupRules.bridgeState(root.model.demo, root.model.reconnectingHue,
                                                    root.model.hueConnected, root.model.hasPairing)
 
     // The address goes to the controller as typed, with no name and no Bridge ID (empty texts):
@@ -274,7 +274,7 @@ Column {
         }
         Hint {
             objectName: "messageLine"
-            readonly property string message: SetupRules.discoveryMessage(root.model.hueMessage, root.discovery.message)
+            readonly property string message: SetupRules.discoveryLine(root.model.hueMessage, root.discovery.message)
             visible: message !== ""
             text: message
         }

@@ -14,7 +14,7 @@ Column {
     property string roomChoice
 
     readonly property bool idle: root.model.phase === Phase.Idle
-    readonly property int shown: SetupRules.lamps(root.model.demo, root.model.hueConnected,
+    readonly property int shown: SetupRules.lampsState(root.model.demo, root.model.hueConnected,
                                                   choices.areas.length === 0, root.creating)
 
     width: parent ? parent.width : implicitWidth
@@ -84,7 +84,7 @@ Column {
                     required property var modelData
                     width: roomGrid.cell
                     name: modelData.name
-                    countText: SetupRules.memberCount(modelData.members)
+                    countText: SetupRules.memberCountText(modelData.members)
                     chosen: root.roomChoice === modelData.id
                     onClicked: root.roomChoice = modelData.id
                 }
@@ -222,7 +222,7 @@ Column {
             id: lampGrid
             objectName: "lampGrid"
             anchors.horizontalCenter: parent.horizontalCenter
-            columns: SetupRules.columns(choices.lamps.length)
+            columns: SetupRules.lampColumns(choices.lamps.length)
             spacing: Theme.mediumSpacing
 
             Repeater {

@@ -63,7 +63,7 @@ Item {
                     width: sockets.cableWidth
                     height: 30
                     y: 104 / 2 - height / 2
-                    live: SetupRules.firstCable(root.model.bikeReady)
+                    live: SetupRules.firstCableLive(root.model.bikeReady)
                     reduceMotion: root.reduceMotion
                     clock: root.clock
                     Accessible.ignored: true
@@ -82,7 +82,7 @@ Item {
                     width: sockets.cableWidth
                     height: 30
                     y: 104 / 2 - height / 2
-                    live: SetupRules.secondCable(root.model.bikeReady, root.bridgeReady)
+                    live: SetupRules.secondCableLive(root.model.bikeReady, root.bridgeReady)
                     reduceMotion: root.reduceMotion
                     clock: root.clock
                     Accessible.ignored: true

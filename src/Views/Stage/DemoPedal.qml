@@ -47,7 +47,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(360, Math.max(160, root.parent ? root.parent.width - 320 : 360))
             from: 0
-            to: StageRules.demoMaximum(root.model.upperWatts)
+            to: StageRules.demoSliderMaximum(root.model.upperWatts)
             stepSize: 1
             value: root.model.demoWatts
             enabled: !root.model.automaticDemo

@@ -325,13 +325,13 @@ Item {
                 HudStat {
                     objectName: "streakFigure"
                     title: "Best streak"
-                    value: StageRules.streakText(root.model.bestStreak)
+                    value: StageRules.bestStreakText(root.model.bestStreak)
                 }
 
                 HudStat {
                     objectName: "lastedFigure"
                     title: StageRules.lastedTitleFor(root.model.condition)
-                    value: StageRules.clockText(root.model.elapsed)
+                    value: StageRules.clock(root.model.elapsed)
                     color: root.blown ? Theme.red : Theme.text
                 }
             }

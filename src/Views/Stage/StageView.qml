@@ -16,11 +16,11 @@ FocusScope {
     property bool reduceMotion: false
 
     readonly property int phase: root.model.phase
-    readonly property bool compact: StageRules.isCompact(root.height)
+    readonly property bool compact: StageRules.compact(root.height)
     // The lower column's height as its pieces will stand once they have moved, so that the bulb's
     // height is known at the change that moves them.
     readonly property real lowerHeight: lower.ready ? lower.targetHeight : StageRules.initialLowerHeight
-    readonly property real bulbHeight: StageRules.bulbAreaHeight(root.height, root.lowerHeight)
+    readonly property real bulbHeight: StageRules.bulbHeight(root.height, root.lowerHeight)
     // The bulb area's height as it shows, on its way to `bulbHeight`.
     readonly property real shownBulbHeight: bulbSpring.value
     readonly property real bulbScale: root.shownBulbHeight / 300
@@ -179,7 +179,7 @@ FocusScope {
                         anchors.top: parent.top
                         alignment: Qt.AlignLeft
                         title: root.challenge ? "Time left" : "Time"
-                        value: StageRules.clockText(root.challenge ? Math.max(root.model.duration - root.model.elapsed, 0)
+                        value: StageRules.clock(root.challenge ? Math.max(root.model.duration - root.model.elapsed, 0)
                                                                    : root.model.elapsed)
                     }
 
