@@ -1,6 +1,6 @@
 #include "Views/Setup/SetupRules.h"
 
-#include "App/AppModel.h"
+#include "App/PairingState.h"
 #include "GeneratorCore/Hue/HueEntertainmentArea.h"
 #include "Views/Kit/Theme.h"
 
@@ -118,7 +118,7 @@ double SetupRules::ringFraction(double secondsLeft)
 {
     if (!(secondsLeft > 0))
         return 0;
-    return std::min(secondsLeft / AppModel::pairingSeconds, 1.0);
+    return std::min(secondsLeft / PairingState::limitSeconds, 1.0);
 }
 
 QString SetupRules::discoveryLine(const QString& hueMessage, const QString& discoveryMessage)
