@@ -3,13 +3,14 @@
 // font feature to ask for tabular ones; other characters keep their own widths.
 pragma ComponentBehavior: Bound
 import QtQuick
+import Glowmill
 
 Row {
     id: root
 
     property string text
     property font font
-    property color color: "white"
+    property color color: Theme.text
 
     baselineOffset: metrics.ascent
     Accessible.role: Accessible.StaticText
