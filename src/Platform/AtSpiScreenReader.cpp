@@ -1,8 +1,9 @@
 #include "Platform/AtSpiScreenReader.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
-#include <QCoroDBusPendingReply>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -50,8 +51,7 @@ QCoro::Task<> AtSpiScreenReader::read()
     call << statusInterface << screenReaderProperty;
     const QPointer self(this);
     const int generation = ++m_readGeneration;
-    const QDBusPendingReply<QDBusVariant> pending = m_sessionBus.asyncCall(call);
-    const QDBusPendingReply<QDBusVariant> reply = co_await pending;
+    const QDBusPendingReply<QDBusVariant> reply = co_await DBusAnswer<QDBusVariant>(m_sessionBus.asyncCall(call));
     if (!self || generation != m_readGeneration)
         co_return;
     if (reply.isError()) {

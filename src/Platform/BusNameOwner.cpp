@@ -1,6 +1,7 @@
 #include "Platform/BusNameOwner.h"
 
-#include <QCoroDBusPendingReply>
+#include "Platform/DBusAnswer.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -27,8 +28,7 @@ QCoro::Task<> BusNameOwner::askOwner(QDBusConnection connection, QString name)
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << name;
     const QPointer self(this);
-    const QDBusPendingReply<QString> pending = connection.asyncCall(ask);
-    const QDBusPendingReply<QString> reply = co_await pending;
+    const QDBusPendingReply<QString> reply = co_await DBusAnswer<QString>(connection.asyncCall(ask));
     // An error here only means that nobody owns the name yet.
     if (self && !m_changeSeen && !reply.isError())
         setOwner(reply.value());

@@ -1,7 +1,7 @@
 #include "Platform/DesktopProcessActivity.h"
 
-#include <QCoroDBusPendingCall>
-#include <QCoroDBusPendingReply>
+#include "Platform/DBusAnswer.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
@@ -67,8 +67,7 @@ QCoro::Task<> DesktopProcessActivity::requestPortal(int generation, QString reas
     call << QString() << (inhibitIdle | inhibitSuspend) << QVariantMap{{QStringLiteral("reason"), reason}};
     const QPointer self(this);
     const QDBusConnection bus = m_sessionBus;
-    const QDBusPendingReply<QDBusObjectPath> pending = bus.asyncCall(call);
-    const QDBusPendingReply<QDBusObjectPath> reply = co_await pending;
+    const QDBusPendingReply<QDBusObjectPath> reply = co_await DBusAnswer<QDBusObjectPath>(bus.asyncCall(call));
     if (reply.isError()) {
         qCInfo(activityLog) << "the desktop portal did not inhibit idle:" << reply.error().name()
                             << reply.error().message();
@@ -95,8 +94,8 @@ QCoro::Task<> DesktopProcessActivity::requestLogind(int generation, QString reas
                                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << QStringLiteral("Glowmill") << reason << QStringLiteral("block");
     const QPointer self(this);
-    const QDBusPendingReply<QDBusUnixFileDescriptor> pending = m_systemBus.asyncCall(call);
-    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = co_await pending;
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply =
+        co_await DBusAnswer<QDBusUnixFileDescriptor>(m_systemBus.asyncCall(call));
     if (reply.isError()) {
         qCInfo(activityLog) << "logind did not take an idle inhibitor:" << reply.error().name()
                             << reply.error().message();
@@ -113,8 +112,8 @@ void DesktopProcessActivity::closePortalRequest(QDBusConnection bus, const QStri
         portalService, handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
     // Waits on its own: it must see its answer even when this object is gone by then.
     [](QDBusPendingCall pending) -> QCoro::Task<> {
-        const QDBusMessage reply = co_await pending;
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            qCInfo(activityLog) << "the desktop portal's inhibition did not close:" << reply.errorMessage();
+        const QDBusPendingReply<> reply = co_await DBusAnswer<>(pending);
+        if (reply.isError())
+            qCInfo(activityLog) << "the desktop portal's inhibition did not close:" << reply.error().message();
     }(bus.asyncCall(close));
 }

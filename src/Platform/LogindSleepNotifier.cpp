@@ -1,8 +1,9 @@
 #include "Platform/LogindSleepNotifier.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
-#include <QCoroDBusPendingReply>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
@@ -68,8 +69,8 @@ QCoro::Task<> LogindSleepNotifier::takeDelay()
          << QStringLiteral("Pause the game before the computer sleeps") << QStringLiteral("delay");
     const QPointer self(this);
     const int generation = m_logindGeneration;
-    const QDBusPendingReply<QDBusUnixFileDescriptor> pending = m_systemBus.asyncCall(call);
-    const QDBusPendingReply<QDBusUnixFileDescriptor> reply = co_await pending;
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply =
+        co_await DBusAnswer<QDBusUnixFileDescriptor>(m_systemBus.asyncCall(call));
     if (!self || generation != m_logindGeneration)
         co_return;
     m_delayPending = false;

@@ -1,8 +1,9 @@
 #include "Platform/PortalMotionPreference.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
-#include <QCoroDBusPendingReply>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
@@ -58,8 +59,7 @@ QCoro::Task<> PortalMotionPreference::read()
     call << interfaceGroup << animationsKey;
     const QPointer self(this);
     const int generation = ++m_readGeneration;
-    const QDBusPendingReply<QDBusVariant> pending = m_sessionBus.asyncCall(call);
-    const QDBusPendingReply<QDBusVariant> reply = co_await pending;
+    const QDBusPendingReply<QDBusVariant> reply = co_await DBusAnswer<QDBusVariant>(m_sessionBus.asyncCall(call));
     if (!self || generation != m_readGeneration)
         co_return;
     if (reply.isError()) {
