@@ -64,12 +64,8 @@ AppModel::~AppModel()
     m_sessionTask.cancel();
     m_healthTask.cancel();
     m_timer.reset();
-    m_trainer->setOnReading({});
-    m_trainer->setOnDisconnect({});
     QObject::disconnect(m_trainer.get(), nullptr, this, nullptr);
     QObject::disconnect(m_discovery.get(), nullptr, this, nullptr);
-    m_streamer->onFailure = {};
-    m_hueReconnector->runningChanged = {};
 }
 
 void AppModel::startUp()
@@ -83,10 +79,10 @@ void AppModel::startUp()
             m_settings = *read.settings;
     }
 
-    m_hueReconnector->runningChanged = [this](bool running) {
+    connect(m_hueReconnector.get(), &HueReconnector::runningChanged, this, [this](bool running) {
         setReconnectingHue(running);
         setHueBusy(running);
-    };
+    });
 
     // Read at every launch, a demo launch too: a later real session must not write over the record of
     // a crashed one, or those lamps would never be put back.
@@ -109,9 +105,10 @@ void AppModel::startUp()
     connect(m_discovery.get(), &HueDiscovery::searchingChanged, this, &AppModel::discoveryChanged);
     connect(m_discovery.get(), &HueDiscovery::messageChanged, this, &AppModel::discoveryChanged);
 
-    m_trainer->setOnReading([this](const PowerReading& reading) { receive(reading.watts); });
-    m_trainer->setOnDisconnect([this] { trainerDisconnected(); });
-    m_streamer->onFailure = [this](const QString& description) { streamFailed(description); };
+    connect(m_trainer.get(), &TrainerConnection::readingDecoded, this,
+            [this](const PowerReading& reading) { receive(reading.watts); });
+    connect(m_trainer.get(), &TrainerConnection::disconnected, this, [this] { trainerDisconnected(); });
+    connect(m_streamer.get(), &HueStreamer::failed, this, &AppModel::streamFailed);
 
     m_timer = m_clock.startTimer(tickInterval, true, [this] { tick(); });
 
@@ -748,8 +745,8 @@ void AppModel::tick()
     }
 
     // Time alone moves these; the rest of the derived rules follow the setters.
-    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates
-        || rattleTesting() != m_derived.rattleTesting)
+    if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates ||
+        rattleTesting() != m_derived.rattleTesting)
         refreshDerived();
 }
 

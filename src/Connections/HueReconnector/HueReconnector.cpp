@@ -5,7 +5,7 @@
 
 #include <QNetworkReply>
 
-HueReconnector::HueReconnector() = default;
+HueReconnector::HueReconnector(QObject* parent) : QObject(parent) {}
 
 HueReconnector::~HueReconnector()
 {
@@ -66,8 +66,7 @@ void HueReconnector::attemptEnded(std::uint64_t id)
 
 void HueReconnector::notify(bool running)
 {
-    if (runningChanged)
-        runningChanged(running);
+    emit runningChanged(running);
 }
 
 bool HueReconnector::meansNoNetworkYet(const AppError& error)
