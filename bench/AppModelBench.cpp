@@ -2,7 +2,7 @@
 #include "App/SilentSound.h"
 #include "FloorComparison.h"
 #include "GeneratorCore/Generator/GeneratorEngine.h"
-#include "GeneratorCore/Hue/HueStreamPacket.h"
+#include "GeneratorCore/Power/PowerFilter.h"
 #include "support/ManualClock.h"
 #include "support/MemoryPreferences.h"
 
@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -84,24 +83,26 @@ struct RunningDemo {
     }
 };
 
-// The floor: the work any tick of a running session must do, one engine step and one frame of ten
-// channels encoded.
+// The floor: what a tick of a running demo session must do, written plainly. Every fifth tick (0.2 s)
+// a demo sample through the power filter, then the flicker noise and one engine step with the settings
+// checked, as the controller steps it. A demo sends no frame.
+constexpr const char* demoFloor = "power filter every 5th tick, flicker noise, engine step checking the settings";
+
 struct TickFloor {
     GeneratorEngine engine;
     GeneratorSettings settings;
-    const QString areaID = QString::fromLatin1(Demo::areaID);
-    std::vector<HueStreamPacket::Channel> channels = std::vector<HueStreamPacket::Channel>(10);
+    PowerFilter filter;
+    double watts = 0;
     double t = 1000;
-    std::uint8_t sequence = 0;
+    int ticks = 0;
 
     void operator()()
     {
         t += 0.04;
-        engine.step(150, 0.04, settings, 0.5 + 0.3 * std::sin(13 * t) + 0.2 * std::sin(29 * t));
-        for (std::uint8_t id = 0; id < 10; ++id)
-            channels[id] = {id, RGB::warm.scaled(engine.brightness)};
-        std::optional<QByteArray> frame = HueStreamPacket::encode(areaID, sequence++, channels);
-        benchmark::DoNotOptimize(frame);
+        if (++ticks % 5 == 0)
+            watts = filter.ingest(150, t, settings.smoothing);
+        engine.step(watts, 0.04, settings, 0.5 + 0.3 * std::sin(13 * t) + 0.2 * std::sin(29 * t));
+        benchmark::DoNotOptimize(engine.brightness);
     }
 };
 
@@ -137,7 +138,8 @@ void BM_DemoTickAgainstItsFloor(benchmark::State& state)
         return;
     }
     TickFloor floor;
-    FloorComparison::compare(state, [&] { demo.tick(); }, floor, 2.0);
+    FloorComparison::compare(
+        state, demoFloor, [&] { demo.tick(); }, floor, 2.5);
     if (demo.model.phase() != SessionPhase::running)
         state.SkipWithError("the session left the running phase");
 }

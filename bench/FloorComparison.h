@@ -3,14 +3,16 @@
 // Times a hot path against its floor, the least work that gives the same result, in one benchmark.
 // Absolute times swing from machine to machine and with the load; the ratio of two figures taken in
 // alternating batches of the same run holds. The counters are the hot path's and the floor's time
-// per call in nanoseconds, their ratio, and the ratio aimed at; FloorTableReporter collects them
-// into the table that scripts/bench prints at the end.
+// per call in nanoseconds, their ratio, and the ratio aimed at; the label says what the floor does.
+// FloorTableReporter collects them into the table that scripts/bench prints at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace FloorComparison {
 
@@ -39,10 +41,12 @@ template <class Work> Clock::duration timeBatch(Work& work, std::int64_t calls)
 
 // Each benchmark iteration runs a batch of calls of each, the two in alternating order, so that both
 // see the same caches, frequency and neighbours. A batch lasts about 20 µs, long beside the clock's
-// own cost and short beside the swings of a busy machine.
+// own cost and short beside the swings of a busy machine. `floorDoes` says in one line what the floor
+// does, for the table: the least work the path must do, and nothing that the path skips.
 template <class Measured, class Floor>
-void compare(benchmark::State& state, Measured measured, Floor floor, double goal = noGoal)
+void compare(benchmark::State& state, std::string_view floorDoes, Measured measured, Floor floor, double goal = noGoal)
 {
+    state.SetLabel(std::string(floorDoes));
     using detail::Clock;
     const auto target = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(20));
     // One call of each first, so that a slow path is not run eight times just to size its batch.

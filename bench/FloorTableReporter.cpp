@@ -27,8 +27,8 @@ void FloorTableReporter::ReportRuns(const std::vector<Run>& reports)
             !run.counters.contains(FloorComparison::ratioCounter))
             continue;
         Row row{run.benchmark_name(), counter(run, FloorComparison::figureCounter),
-                counter(run, FloorComparison::floorCounter), counter(run, FloorComparison::ratioCounter),
-                counter(run, FloorComparison::goalCounter)};
+                counter(run, FloorComparison::floorCounter), counter(run, FloorComparison::goalCounter),
+                run.report_label};
         const auto same = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.name == row.name; });
         if (same != m_rows.end())
             *same = row;
@@ -37,17 +37,26 @@ void FloorTableReporter::ReportRuns(const std::vector<Run>& reports)
     }
 }
 
+void FloorTableReporter::printRow(const std::string& name, double figureNs, double floorNs, double goal,
+                                  const std::string& floorDoes)
+{
+    std::printf("%s\t%s\t%.1f\t", linePrefix, name.c_str(), figureNs);
+    if (floorNs > 0)
+        std::printf("%.1f\t%.3f\t", floorNs, figureNs / floorNs);
+    else
+        std::printf("-\t-\t");
+    if (goal > 0)
+        std::printf("%.3f\t", goal);
+    else
+        std::printf("-\t");
+    std::printf("%s\n", floorDoes.empty() ? "-" : floorDoes.c_str());
+}
+
 void FloorTableReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::FILE* out = stdout;
-    std::fflush(out);
-    for (const Row& row : m_rows) {
-        std::fprintf(out, "%s\t%s\t%.1f\t%.1f\t%.2f\t", linePrefix, row.name.c_str(), row.figure, row.floor, row.ratio);
-        if (row.goal > 0)
-            std::fprintf(out, "%.1f\n", row.goal);
-        else
-            std::fprintf(out, "-\n");
-    }
-    std::fflush(out);
+    std::fflush(stdout);
+    for (const Row& row : m_rows)
+        printRow(row.name, row.figure, row.floor, row.goal, row.floorDoes);
+    std::fflush(stdout);
 }

@@ -19,6 +19,8 @@ namespace {
 using HueBenchResources::ref;
 using HueBenchResources::uuid;
 
+constexpr double decodeGoal = 1.3;
+
 // A Bridge reply of `count` resources in the mix a large home gives: per group of ten, a device, two
 // lamps, its Entertainment service, its connectivity service, a grouped light, and either a room, a
 // zone, an Entertainment area or a resource type the reader does not know. The lamps carry the extra
@@ -141,8 +143,130 @@ const QByteArray& reply(int count)
     return found->second;
 }
 
-// Decoding against the floor of parsing the same bytes into a QJsonDocument and nothing more.
-void compareWithParse(benchmark::State& state, const QByteArray& bytes, qsizetype expectedElements)
+// The floor: the JSON parsed, then each object's keys walked once into the same resources, with only
+// the type tests that tell which fields are there. It assumes every resource is well formed, which the
+// replies here are, so it has none of the decoder's tolerance; its resources are checked equal to the
+// decoder's.
+namespace Walk {
+
+HueRef ref(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    return HueRef{object.value(QLatin1String("rid")).toString(), object.value(QLatin1String("rtype")).toString()};
+}
+
+QList<HueRef> refs(const QJsonValue& value)
+{
+    QList<HueRef> list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(ref(item));
+    return list;
+}
+
+std::optional<qint64> integer(const QJsonValue& value)
+{
+    return value.isDouble() ? std::optional<qint64>(value.toInteger()) : std::nullopt;
+}
+
+HueChannel channel(const QJsonObject& object)
+{
+    HueChannel channel;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key == QLatin1String("channel_id")) {
+            channel.channel_id = it.value().toInteger();
+        } else if (key == QLatin1String("members")) {
+            for (const QJsonValue& member : it.value().toArray()) {
+                const QJsonObject m = member.toObject();
+                channel.members.append(
+                    {ref(m.value(QLatin1String("service"))), integer(m.value(QLatin1String("index")))});
+            }
+        } else if (key == QLatin1String("position")) {
+            const QJsonObject p = it.value().toObject();
+            channel.position =
+                HuePosition{p.value(QLatin1String("x")).toDouble(), p.value(QLatin1String("y")).toDouble(),
+                            p.value(QLatin1String("z")).toDouble()};
+        }
+    }
+    return channel;
+}
+
+// Absent without a text "id" and "type", the one check the decoder must make of every element.
+std::optional<HueResource> resource(const QJsonObject& object)
+{
+    HueResource r;
+    bool named = false;
+    bool typed = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == QLatin1String("id")) {
+            named = value.isString();
+            r.id = value.toString();
+        } else if (key == QLatin1String("type")) {
+            typed = value.isString();
+            r.type = value.toString();
+        } else if (key == QLatin1String("owner")) {
+            r.owner = ref(value);
+        } else if (key == QLatin1String("metadata")) {
+            const QJsonObject m = value.toObject();
+            const QJsonValue name = m.value(QLatin1String("name"));
+            const QJsonValue archetype = m.value(QLatin1String("archetype"));
+            r.metadata = HueMetadata{name.isString() ? std::optional(name.toString()) : std::nullopt,
+                                     archetype.isString() ? std::optional(archetype.toString()) : std::nullopt};
+        } else if (key == QLatin1String("children")) {
+            r.children = refs(value);
+        } else if (key == QLatin1String("services")) {
+            r.services = refs(value);
+        } else if (key == QLatin1String("on")) {
+            r.on = HueOn{value.toObject().value(QLatin1String("on")).toBool()};
+        } else if (key == QLatin1String("dimming")) {
+            r.dimming = HueDimming{value.toObject().value(QLatin1String("brightness")).toDouble()};
+        } else if (key == QLatin1String("color")) {
+            const QJsonObject xy = value.toObject().value(QLatin1String("xy")).toObject();
+            r.color = HueColor{{xy.value(QLatin1String("x")).toDouble(), xy.value(QLatin1String("y")).toDouble()}};
+        } else if (key == QLatin1String("color_temperature")) {
+            const QJsonObject t = value.toObject();
+            const QJsonValue valid = t.value(QLatin1String("mirek_valid"));
+            r.color_temperature = HueTemperature{integer(t.value(QLatin1String("mirek"))),
+                                                 valid.isBool() ? std::optional(valid.toBool()) : std::nullopt};
+        } else if (key == QLatin1String("channels")) {
+            QList<HueChannel> channels;
+            for (const QJsonValue& item : value.toArray())
+                channels.append(channel(item.toObject()));
+            r.channels = channels;
+        } else if (key == QLatin1String("status")) {
+            r.status = value.toString();
+        } else if (key == QLatin1String("active_streamer")) {
+            r.active_streamer = ref(value);
+        } else if (key == QLatin1String("renderer")) {
+            r.renderer = value.toBool();
+        } else if (key == QLatin1String("gradient")) {
+            r.gradient = HueGradient{integer(value.toObject().value(QLatin1String("points_capable")))};
+        }
+    }
+    if (!named || !typed)
+        return std::nullopt;
+    return r;
+}
+
+[[gnu::noinline]] QList<HueResource> resources(const QByteArray& bytes)
+{
+    const QJsonArray data = QJsonDocument::fromJson(bytes).object().value(QLatin1String("data")).toArray();
+    QList<HueResource> list;
+    list.reserve(data.size());
+    for (const QJsonValue& item : data) {
+        if (std::optional<HueResource> read = resource(item.toObject()))
+            list.append(std::move(*read));
+    }
+    return list;
+}
+
+} // namespace Walk
+
+// Decoding against the floor of parsing the same bytes and walking each object once into resources;
+// with the old floor, the parse alone, beside it.
+void compareWithWalk(benchmark::State& state, const QByteArray& bytes, qsizetype expectedElements)
 {
     const auto decoded = HueInventory::decode(bytes);
     // Every element read or skipped with its reason; the generated replies have none to skip.
@@ -150,16 +274,39 @@ void compareWithParse(benchmark::State& state, const QByteArray& bytes, qsizetyp
         state.SkipWithError("the reply does not decode whole");
         return;
     }
+    const QList<HueResource> walked = Walk::resources(bytes);
+    if (decoded->inventory.resources != walked) {
+        qsizetype i = 0;
+        while (i < walked.size() && i < decoded->inventory.resources.size() &&
+               walked[i] == decoded->inventory.resources[i])
+            ++i;
+        const std::string at = "the floor's resources differ from the decoder's, from " + std::to_string(i) + " (" +
+                               (i < walked.size() ? walked[i].id.toStdString() : "end") + ")";
+        state.SkipWithError(at.c_str());
+        return;
+    }
     const auto decode = [&] { benchmark::DoNotOptimize(HueInventory::decode(bytes)); };
-    const auto parse = [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); };
-    FloorComparison::compare(state, decode, parse);
+    const auto walk = [&] { benchmark::DoNotOptimize(Walk::resources(bytes)); };
+    FloorComparison::compare(state, "JSON parse, then each object's keys walked once into the same resources", decode,
+                             walk, decodeGoal);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
+
+// The old floor: what the decoder costs over the JSON parse alone, which skips the extraction.
+void decodeOverParse(benchmark::State& state)
+{
+    const QByteArray& bytes = reply(static_cast<int>(state.range(0)));
+    const auto decode = [&] { benchmark::DoNotOptimize(HueInventory::decode(bytes)); };
+    const auto parse = [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); };
+    FloorComparison::compare(state, "JSON parse alone (skips the extraction; says what reading the values adds)",
+                             decode, parse);
+}
+BENCHMARK(decodeOverParse)->Name("HueInventory/decodeOverParse")->ArgName("resources")->Arg(1000);
 
 void decodeResources(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    compareWithParse(state, reply(count), count);
+    compareWithWalk(state, reply(count), count);
 }
 BENCHMARK(decodeResources)->Name("HueInventory/decode")->ArgName("resources")->Arg(100)->Arg(1000)->Arg(10000);
 
@@ -173,7 +320,7 @@ void decodeBridgeFixture(benchmark::State& state)
     }
     const QByteArray bytes = file.readAll();
     const auto data = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("data")).toArray();
-    compareWithParse(state, bytes, data.size());
+    compareWithWalk(state, bytes, data.size());
 }
 BENCHMARK(decodeBridgeFixture)->Name("HueInventory/decodeBridgeFixture");
 

@@ -2,22 +2,25 @@
 #include "GeneratorCore/Hue/RGB.h"
 
 #include "FloorComparison.h"
+#include "PlainFrameEncoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QString>
 
-#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr double encodeGoal = 3; // at ten channels, the size of a full area
+constexpr double sessionEncodeGoal = 1.5; // ten channels, the size of a full area
 
 const QString areaID = QStringLiteral("1a8d99cc-967b-44f2-9202-43f976c0fa6b");
 
-// Each lamp a different colour, as one tick of a running session sends.
+constexpr const char* plainFloor =
+    "plain encoder: new buffer, header, id and 3 double-to-16-bit conversions per channel";
+
+// Each lamp a different colour.
 std::vector<HueStreamPacket::Channel> channels(int count)
 {
     std::vector<HueStreamPacket::Channel> result;
@@ -26,51 +29,109 @@ std::vector<HueStreamPacket::Channel> channels(int count)
     return result;
 }
 
-// The floor: a fresh byte array of the frame's size holding a copy of the frame's bytes.
-auto copyOf(const QByteArray& frame)
+// False, with the benchmark skipped, unless the encoder and the floor give the same bytes.
+bool sameBytes(benchmark::State& state, const HueStreamHeader& header, std::span<const HueStreamPacket::Channel> lamps)
 {
-    return [&frame] {
-        QByteArray copy(frame.size(), Qt::Uninitialized);
-        std::memcpy(copy.data(), frame.constData(), static_cast<std::size_t>(frame.size()));
-        benchmark::DoNotOptimize(copy);
-    };
+    if (!HueStreamPacket::encode(header, 7, lamps) ||
+        HueStreamPacket::encode(header, 7, lamps) != PlainFrameEncoder::encode(header, 7, lamps)) {
+        state.SkipWithError("the floor's frame differs from the encoder's");
+        return false;
+    }
+    return true;
 }
 
+// The area's header made once, as a session makes it when it picks its area.
 void EncodeFrame(benchmark::State& state)
 {
     const auto lamps = channels(static_cast<int>(state.range(0)));
-    const std::optional<QByteArray> frame = HueStreamPacket::encode(areaID, 0, lamps);
-    if (!frame) {
-        state.SkipWithError("the frame does not encode");
-        return;
-    }
-    // The area's header is made once, when the session picks its area.
     const HueStreamHeader header = *HueStreamHeader::forArea(areaID);
+    if (!sameBytes(state, header, lamps))
+        return;
     std::uint8_t sequence = 0;
-    const auto encode = [&] {
-        auto encoded = HueStreamPacket::encode(header, sequence++, lamps);
-        benchmark::DoNotOptimize(encoded);
-    };
-    FloorComparison::compare(state, encode, copyOf(*frame),
-                             state.range(0) == 10 ? encodeGoal : FloorComparison::noGoal);
+    std::uint8_t floorSequence = 0;
+    FloorComparison::compare(
+        state, plainFloor,
+        [&] {
+            auto encoded = HueStreamPacket::encode(header, sequence++, lamps);
+            benchmark::DoNotOptimize(encoded);
+        },
+        [&] {
+            auto encoded = PlainFrameEncoder::encode(header, floorSequence++, lamps);
+            benchmark::DoNotOptimize(encoded);
+        });
 }
 BENCHMARK(EncodeFrame)->ArgName("channels")->Arg(1)->Arg(10)->Arg(20);
 
-// The same with the area id as text, checked on every frame, as a caller that keeps no header pays.
+// A session's frame as the controller and the streamer make it at every tick: the ten channels filled
+// in from the brightness (lit for a selected lamp, the colour from before the session for the others)
+// into a reused list, then encoded with the session's header.
+void EncodeSessionFrame(benchmark::State& state)
+{
+    struct FrameChannel {
+        std::uint8_t id;
+        bool selected;
+        RGB baseline;
+    };
+    std::vector<FrameChannel> frameChannels;
+    for (std::uint8_t id = 0; id < 10; ++id)
+        frameChannels.push_back({id, id % 4 != 3, RGB::from({0.45, 0.41}, 0.1 * id)});
+    const HueStreamHeader header = *HueStreamHeader::forArea(areaID);
+    std::vector<HueStreamPacket::Channel> frame;
+    frame.reserve(frameChannels.size());
+    const auto fill = [&](double brightness) {
+        frame.clear();
+        const RGB lit = RGB::warm.scaled(brightness);
+        for (const FrameChannel& channel : frameChannels)
+            frame.emplace_back(channel.id, channel.selected ? lit : channel.baseline);
+    };
+    for (const double brightness : {0.0, 0.37, 1.0}) {
+        fill(brightness);
+        if (!sameBytes(state, header, frame))
+            return;
+    }
+
+    double brightness = 0;
+    std::uint8_t sequence = 0;
+    const auto session = [&] {
+        brightness = brightness >= 1 ? 0 : brightness + 0.01;
+        fill(brightness);
+        auto encoded = HueStreamPacket::encode(header, sequence++, frame);
+        benchmark::DoNotOptimize(encoded);
+    };
+    // The floor's list is the finished frame: it skips the filling in, which the path must do.
+    const std::vector<HueStreamPacket::Channel> finished = frame;
+    std::uint8_t floorSequence = 0;
+    const auto plain = [&] {
+        auto encoded = PlainFrameEncoder::encode(header, floorSequence++, finished);
+        benchmark::DoNotOptimize(encoded);
+    };
+    FloorComparison::compare(state, plainFloor, session, plain, sessionEncodeGoal);
+}
+BENCHMARK(EncodeSessionFrame);
+
+// The area id as text, checked on every frame: what the controller paid before a session kept its
+// header, and what a caller of the streamer's id-taking send still pays.
 void EncodeFrameCheckingAreaID(benchmark::State& state)
 {
     const auto lamps = channels(10);
-    const std::optional<QByteArray> frame = HueStreamPacket::encode(areaID, 0, lamps);
-    if (!frame) {
-        state.SkipWithError("the frame does not encode");
+    const HueStreamHeader header = *HueStreamHeader::forArea(areaID);
+    if (!sameBytes(state, header, lamps) ||
+        HueStreamPacket::encode(areaID, 7, lamps) != PlainFrameEncoder::encode(header, 7, lamps)) {
+        state.SkipWithError("the floor's frame differs from the encoder's");
         return;
     }
     std::uint8_t sequence = 0;
-    const auto encode = [&] {
-        auto encoded = HueStreamPacket::encode(areaID, sequence++, lamps);
-        benchmark::DoNotOptimize(encoded);
-    };
-    FloorComparison::compare(state, encode, copyOf(*frame));
+    std::uint8_t floorSequence = 0;
+    FloorComparison::compare(
+        state, plainFloor,
+        [&] {
+            auto encoded = HueStreamPacket::encode(areaID, sequence++, lamps);
+            benchmark::DoNotOptimize(encoded);
+        },
+        [&] {
+            auto encoded = PlainFrameEncoder::encode(header, floorSequence++, lamps);
+            benchmark::DoNotOptimize(encoded);
+        });
 }
 BENCHMARK(EncodeFrameCheckingAreaID);
 

@@ -49,7 +49,8 @@ void IndoorBikeEveryField(benchmark::State& state)
         benchmark::DoNotOptimize(payload);
         benchmark::DoNotOptimize(everyFieldByHand(payload));
     };
-    FloorComparison::compare(state, decode, byHand);
+    FloorComparison::compare(state, "the power and cadence read at their known offsets, length checked", decode,
+                             byHand);
 }
 BENCHMARK(IndoorBikeEveryField);
 
@@ -72,7 +73,7 @@ void CyclingPower(benchmark::State& state)
         benchmark::DoNotOptimize(payload);
         benchmark::DoNotOptimize(cyclingPowerByHand(payload));
     };
-    FloorComparison::compare(state, decode, byHand);
+    FloorComparison::compare(state, "the power read at its known offset, length checked", decode, byHand);
 }
 BENCHMARK(CyclingPower);
 
@@ -106,7 +107,8 @@ void RoadFeelCommand(benchmark::State& state)
         benchmark::DoNotOptimize(strength);
         benchmark::DoNotOptimize(meltdownByHand(strength));
     };
-    FloorComparison::compare(state, command, byHand);
+    FloorComparison::compare(state, "the meltdown frame's fixed bytes, its intensity and the checksum", command,
+                             byHand);
 }
 BENCHMARK(RoadFeelCommand);
 

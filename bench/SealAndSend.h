@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <QByteArray>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -54,7 +56,16 @@ public:
 
     bool ready() const { return m_ready; }
 
-    void operator()()
+    // Seals and sends the plaintext given at construction.
+    void operator()() { sealAndSend(m_plaintext.data()); }
+    // Seals and sends these bytes, of the size given at construction, in its place.
+    void operator()(const QByteArray& plaintext)
+    {
+        sealAndSend(reinterpret_cast<const unsigned char*>(plaintext.constData()));
+    }
+
+private:
+    void sealAndSend(const unsigned char* plaintext)
     {
         ++m_sequence;
         unsigned char* record = m_record.data();
@@ -80,14 +91,13 @@ public:
         int written = 0;
         EVP_EncryptInit_ex(context, nullptr, nullptr, nullptr, nonce.data());
         EVP_EncryptUpdate(context, nullptr, &written, associated.data(), headerSize);
-        EVP_EncryptUpdate(context, out, &written, m_plaintext.data(), static_cast<int>(m_plaintext.size()));
+        EVP_EncryptUpdate(context, out, &written, plaintext, static_cast<int>(m_plaintext.size()));
         int final = 0;
         EVP_EncryptFinal_ex(context, out + written, &final);
         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, tagSize, out + written + final);
         benchmark::DoNotOptimize(send(m_sender, record, m_record.size(), MSG_DONTWAIT));
     }
 
-private:
     static constexpr int headerSize = 13;
     static constexpr int nonceSize = 8;
     static constexpr int tagSize = 16;

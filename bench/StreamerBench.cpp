@@ -3,6 +3,7 @@
 #include "support/DtlsTestServer.h"
 
 #include "FloorComparison.h"
+#include "PlainFrameEncoder.h"
 #include "SealAndSend.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,12 @@ void SendTenChannelFrame(benchmark::State& state)
     std::vector<HueStreamPacket::Channel> channels;
     for (std::uint8_t id = 0; id < 10; ++id)
         channels.emplace_back(id, RGB::warm.scaled(0.1 * id));
+    // The session's header, made once, as the controller makes it when a session starts.
+    const HueStreamHeader header = *HueStreamHeader::forArea(areaID);
+    if (HueStreamPacket::encode(header, 3, channels) != PlainFrameEncoder::encode(header, 3, channels)) {
+        state.SkipWithError("the floor's frame differs from the encoder's");
+        return;
+    }
     SealAndSend floor(HueStreamPacket::headerSize + HueStreamPacket::channelSize * channels.size());
     if (!floor.ready()) {
         state.SkipWithError("the floor has no loopback socket or cipher");
@@ -64,10 +71,12 @@ void SendTenChannelFrame(benchmark::State& state)
     double calls = 0;
     const auto sendFrame = [&] {
         ++calls;
-        streamer.send(areaID, channels);
+        streamer.send(header, channels);
     };
-    const auto sealAndSend = [&] { floor(); };
-    FloorComparison::compare(state, sendFrame, sealAndSend, sendGoal);
+    std::uint8_t sequence = 0;
+    const auto encodeSealAndSend = [&] { floor(*PlainFrameEncoder::encode(header, sequence++, channels)); };
+    FloorComparison::compare(state, "plain encode, one AES-128-GCM seal of a DTLS record, one send() on loopback",
+                             sendFrame, encodeSealAndSend, sendGoal);
 
     if (streamer.sentFrames() == 0)
         state.SkipWithError("no frame was sent");

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QUuid>
@@ -15,6 +16,8 @@
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(recoveryLog, "com.tallowby.glowmill.recovery")
 
 const QString activityReason = QStringLiteral("Keep the generator's light stream running during a session");
 
@@ -53,6 +56,7 @@ AppModel::AppModel(AppServices services, QObject* parent)
     m_trainer = std::make_unique<TrainerConnection>(m_preferences, m_clock, std::move(services.makeCentral));
     m_discovery = std::make_unique<HueDiscovery>(std::move(services.browser), m_clock);
 
+    refreshArea();
     startUp();
 }
 
@@ -148,10 +152,40 @@ void AppModel::readRecovery()
     if (!path)
         return;
     const SessionStore::Loaded loaded = SessionStore::load(*path);
-    if (loaded.record)
+    m_recoveryFolderUnreadable = loaded.folderUnreadable;
+    if (loaded.record) {
         setRecovery(loaded.record);
-    else if (loaded.failure)
+    } else if (loaded.folderUnreadable) {
+        qCWarning(recoveryLog, "%s", qUtf8Printable(loaded.failure->description()));
+        setError(loaded.failure->description());
+    } else if (loaded.failure) {
+        qCWarning(recoveryLog, "Saved light recovery couldn't be read, kept as %s: %s", qUtf8Printable(loaded.setAside),
+                  qUtf8Printable(loaded.failure->description()));
         setError(QStringLiteral("Saved light recovery couldn't be read: ") + loaded.failure->description());
+    }
+}
+
+bool AppModel::recheckRecoveryFolder()
+{
+    const Result<QString> path = SessionStore::recoveryURL(m_dataLocation);
+    if (!path)
+        return true;
+    const SessionStore::Loaded loaded = SessionStore::load(*path);
+    if (loaded.folderUnreadable) {
+        setError(loaded.failure->description());
+        return false;
+    }
+    m_recoveryFolderUnreadable = false;
+    setError(std::nullopt);
+    if (loaded.record) {
+        setRecovery(loaded.record);
+        return false;
+    }
+    if (loaded.failure) {
+        setError(QStringLiteral("Saved light recovery couldn't be read: ") + loaded.failure->description());
+        return false;
+    }
+    return true;
 }
 
 // --- published state
@@ -262,6 +296,7 @@ void AppModel::setDemoFlag(bool demo)
     if (m_demo == demo)
         return;
     m_demo = demo;
+    refreshArea();
     emit demoChanged();
     emit inventoryChanged();
     refreshDerived();
@@ -320,6 +355,7 @@ void AppModel::setAreaID(const QString& areaID)
     if (m_areaID == areaID)
         return;
     m_areaID = areaID;
+    refreshArea();
     emit areaIDChanged();
     emit inventoryChanged();
     refreshDerived();
@@ -339,6 +375,7 @@ void AppModel::setRealInventory(const HueInventory& inventory)
     if (m_realInventory == inventory)
         return;
     m_realInventory = inventory;
+    refreshArea();
     emit realInventoryChanged();
     if (!m_demo)
         emit inventoryChanged();
@@ -439,13 +476,16 @@ const HueInventory& AppModel::inventory() const
     return m_demo ? m_demoInventory : m_realInventory;
 }
 
-std::optional<HueResource> AppModel::area() const
+void AppModel::refreshArea()
 {
+    // The first in the order areas() lists them, which a duplicated id makes matter.
+    m_area.reset();
     for (const HueResource& candidate : inventory().areas()) {
-        if (candidate.id == m_areaID)
-            return candidate;
+        if (candidate.id == m_areaID) {
+            m_area = candidate;
+            return;
+        }
     }
-    return std::nullopt;
 }
 
 QList<HueResource> AppModel::areaLights() const
@@ -756,7 +796,8 @@ void AppModel::sendFrame()
     const RGB lit = RGB::warm.scaled(m_brightness);
     for (const FrameChannel& channel : m_frameChannels)
         m_frame.emplace_back(channel.id, channel.selected ? lit : channel.baseline);
-    m_streamer->send(m_sessionAreaID, m_frame);
+    if (m_sessionHeader)
+        m_streamer->send(*m_sessionHeader, m_frame);
     setFrames(m_streamer->sentFrames());
 }
 
@@ -845,6 +886,8 @@ void AppModel::start()
 {
     if (!canStart())
         return;
+    if (!m_demo && m_recoveryFolderUnreadable && !recheckRecoveryFolder())
+        return;
     setPhase(SessionPhase::starting);
     m_stopRequested = false;
     m_pendingLightsOn = false;
@@ -859,6 +902,7 @@ void AppModel::start()
     m_streamingAttempted = false;
     m_sessionSelection = m_selectedLights;
     m_sessionAreaID = m_areaID;
+    m_sessionHeader = HueStreamHeader::forArea(m_sessionAreaID);
     m_health = SessionHealth{QUuid::createUuid(), 0};
     m_lastHealthCheck = 0;
     m_sessionTask = CancelToken();
@@ -996,7 +1040,8 @@ QCoro::Task<Result<void>> AppModel::startRealSession(CancelToken token, QList<Li
     if (!path)
         co_return path.error();
     if (const Result<void> saved = SessionStore::save(record, *path); !saved)
-        co_return saved.error();
+        co_return AppError::message(saved.error().description() +
+                                    QStringLiteral(" The session didn't start, and no lamp was changed."));
     setRecovery(record);
     if (const std::optional<AppError> stopped = startCheckpoint(token))
         co_return *stopped;
@@ -1226,21 +1271,29 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
     const QJsonObject lightsOnBody{{QStringLiteral("on"), QJsonObject{{QStringLiteral("on"), true}}},
                                    {QStringLiteral("dimming"), QJsonObject{{QStringLiteral("brightness"), 70}}}};
     const bool selectionCounts = lightsOn && ownedSession;
+    // A lamp deleted from the Bridge since the record was written has nothing left to restore. Only the
+    // Bridge's own word counts: it answers that it has no such light, and its list has none either.
+    QSet<QString> listed;
+    for (const HueResource& light : before->lights())
+        listed.insert(light.id);
     QList<LightSnapshot> failed;
+    qsizetype gone = 0;
     for (qsizetype i = 0; i < record.lights.size(); ++i) {
         const LightSnapshot& snapshot = record.lights[i];
         const QJsonObject body =
             selectionCounts && m_sessionSelection.contains(snapshot.id) ? lightsOnBody : snapshot.restoration();
         const Result<QString> path = HueAPI::resourcePath(QStringLiteral("light"), snapshot.id);
         // No co_await inside a conditional expression: GCC 12 destroys its result twice.
-        Result<void> written = Result<void>::success();
+        Result<HueAPI::Updated> written = HueAPI::Updated::done;
         if (path)
-            written = co_await client->update(*path, body, lifetime);
+            written = co_await client->updateIfFound(*path, body, lifetime);
         else
             written = path.error();
         if (lifetime.isCancelled())
             co_return;
-        if (!written)
+        if (written && *written == HueAPI::Updated::notFound && !listed.contains(snapshot.id))
+            ++gone;
+        else if (!written || *written == HueAPI::Updated::notFound)
             failed.append(snapshot);
         if (token.isCancelled()) {
             failed.append(record.lights.mid(i + 1));
@@ -1256,12 +1309,18 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         keptForRetry(path.error());
         co_return;
     }
+    const QString skipped =
+        gone == 0   ? QString()
+        : gone == 1 ? QStringLiteral("1 lamp no longer exists on the Bridge and was skipped.")
+                    : QString::number(gone) + QStringLiteral(" lamps no longer exist on the Bridge and were skipped.");
     if (failed.isEmpty()) {
         if (const Result<void> cleared = SessionStore::clear(*path); !cleared) {
             keptForRetry(cleared.error());
             co_return;
         }
         setRecovery(std::nullopt);
+        if (gone > 0)
+            reportCleanup(skipped);
     } else {
         const RecoveryRecord remaining{record.bridgeID, record.areaID, record.ownerID, failed};
         if (const Result<void> saved = SessionStore::save(remaining, *path); !saved) {
@@ -1270,7 +1329,8 @@ QCoro::Task<> AppModel::restoreRecord(bool lightsOn, bool ownedSession, CancelTo
         }
         setRecovery(remaining);
         const qsizetype n = failed.size();
-        reportCleanup(QString::number(n) + QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s")) +
+        reportCleanup((gone > 0 ? skipped + QLatin1Char(' ') : QString()) + QString::number(n) +
+                      QStringLiteral(" lamp") + (n == 1 ? QString() : QStringLiteral("s")) +
                       QStringLiteral(" couldn't be restored. Try again when they're reachable."));
     }
 

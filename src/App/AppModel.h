@@ -216,7 +216,8 @@ public:
 
     // --- derived rules, computed on every read
     const HueInventory& inventory() const;
-    std::optional<HueResource> area() const;
+    // The chosen area in the current inventory, found again only when either changes.
+    const std::optional<HueResource>& area() const { return m_area; }
     QList<HueResource> areaLights() const;
     bool canChangeDemo() const;
     // Whether "Put them back" can run now: every button that restores the pending record asks this.
@@ -395,9 +396,15 @@ private:
 
     void startUp();
     void readRecovery();
+    // A launch that could not look into the record's folder may have missed a record there: a real
+    // start looks again first, and goes on only when the folder can be read and holds no record.
+    // Otherwise it says why (in `error`) or offers the record it found.
+    bool recheckRecoveryFolder();
 
     // Recomputes every derived rule and announces those that changed.
     void refreshDerived();
+    // Finds the chosen area again; every change of m_areaID, m_demo or the real inventory calls it.
+    void refreshArea();
     // Only the two brightness rules: the part that moves at the tick rate.
     void refreshDisplay();
 
@@ -495,6 +502,7 @@ private:
     RattleLevel m_rattle = RattleLevel::off;
     std::optional<double> m_poofAt;
     QString m_areaID;
+    std::optional<HueResource> m_area; // follows m_areaID and inventory(): see refreshArea()
     QSet<QString> m_selectedLights;
     HueInventory m_realInventory;
     std::optional<QString> m_bridgeHost;
@@ -506,6 +514,7 @@ private:
     std::optional<QString> m_hueMessage;
     std::optional<QString> m_error;
     std::optional<RecoveryRecord> m_recovery;
+    bool m_recoveryFolderUnreadable = false; // the launch could not look for a record
     std::optional<QString> m_statusNote;
     qint64 m_frames = 0;
 
@@ -542,6 +551,7 @@ private:
     bool m_streamingAttempted = false;
     QList<HueChannel> m_channels;
     QString m_sessionAreaID;
+    std::optional<HueStreamHeader> m_sessionHeader; // made once per session; absent for an id the stream refuses
     QSet<QString> m_sessionSelection;
     QHash<std::uint8_t, RGB> m_baselineColors;
     std::vector<FrameChannel> m_frameChannels;

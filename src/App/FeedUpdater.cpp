@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <coroutine>
@@ -63,7 +64,7 @@ QString downloadingText(const FeedManifest& manifest)
 
 QString readyText(const FeedManifest& manifest)
 {
-    return QStringLiteral("Glowmill %1 (%2) will be installed when Glowmill quits.").arg(manifest.version).arg(manifest.build);
+    return QStringLiteral("Glowmill %1 (%2) is ready to install.").arg(manifest.version).arg(manifest.build);
 }
 
 // Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
@@ -222,42 +223,105 @@ void FeedUpdater::checkForUpdates(UpdateCheck kind)
         (void)check(kind);
 }
 
+void FeedUpdater::setState(UpdateState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void FeedUpdater::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void FeedUpdater::report(bool asked, UpdateState state, QString status)
+{
+    if (!asked)
+        return;
+    if (state != UpdateState::checking) {
+        m_found.reset();
+        m_item.reset();
+    }
+    setStatus(std::move(status));
+    setState(state);
+}
+
+void FeedUpdater::fail(QString status)
+{
+    setStatus(std::move(status));
+    setState(UpdateState::failed);
+    setBusy(false);
+}
+
 QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
 {
     if (!canCheckForUpdates())
         co_return;
     const bool asked = kind == UpdateCheck::userInitiated;
     if (const std::optional<UpdateError> refusal = m_delegate.mayPerformUpdateCheck(*this, kind)) {
-        if (asked)
-            setStatus(refusal->description);
+        report(asked, UpdateState::failed, refusal->description);
         co_return;
     }
     const std::weak_ptr<int> alive = m_alive;
+    const UpdateState before = m_state;
     setBusy(true);
-    if (asked)
-        setStatus(checkingText);
+    report(asked, UpdateState::checking, checkingText);
 
     const Result<FeedManifest> fetched = co_await fetchManifest();
     if (alive.expired())
         co_return;
+    setBusy(false);
     if (!fetched) {
-        if (asked)
-            setStatus(fetched.error().description());
-        setBusy(false);
+        report(asked, UpdateState::failed, fetched.error().description());
         co_return;
     }
     const FeedManifest& manifest = fetched.value();
     if (manifest.build <= m_currentBuild) {
-        if (asked)
-            setStatus(upToDateText);
-        setBusy(false);
+        report(asked, UpdateState::upToDate, upToDateText);
         co_return;
     }
-    if (!asked && !m_automaticDownloads) {
-        setStatus(availableText(manifest));
-        setBusy(false);
+    // The same build, downloaded already and waiting for its install, is not offered again.
+    if (before == UpdateState::waiting && m_item && manifest.build <= m_item->build) {
+        setState(UpdateState::waiting);
         co_return;
     }
+    m_found = manifest;
+    m_item = UpdateItem{manifest.version, manifest.build};
+    setStatus(availableText(manifest));
+    setState(UpdateState::found);
+    if (m_automaticDownloads)
+        co_await downloadUpdate();
+}
+
+void FeedUpdater::installUpdate()
+{
+    (void)downloadUpdate();
+}
+
+void FeedUpdater::later()
+{
+    if (m_state == UpdateState::checking || m_state == UpdateState::downloading || m_state == UpdateState::installing)
+        return;
+    m_found.reset();
+    m_item.reset();
+    setState(UpdateState::idle);
+}
+
+QCoro::Task<> FeedUpdater::downloadUpdate()
+{
+    if (m_state != UpdateState::found || !m_found || m_busy)
+        co_return;
+    const FeedManifest manifest = *m_found;
+    const std::weak_ptr<int> alive = m_alive;
+    setBusy(true);
+    setProgress(0);
+    setStatus(downloadingText(manifest));
+    setState(UpdateState::downloading);
 
     // Beside the install, so the unpacked update can be renamed into place on the same file system;
     // for a package manager's install, where the user keeps it.
@@ -267,17 +331,14 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
                                        : m_location.downloads;
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("/.glowmill-update-XXXXXX"));
     if (!QDir().mkpath(folder) || !file->open()) {
-        setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
-        setBusy(false);
+        fail(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
         co_return;
     }
-    setStatus(downloadingText(manifest));
     const Result<void> downloaded = co_await download(manifest, *file);
     if (alive.expired())
         co_return;
     if (!downloaded) {
-        setStatus(downloaded.error().description());
-        setBusy(false);
+        fail(downloaded.error().description());
         co_return;
     }
 
@@ -286,12 +347,12 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
         const QString kept = QDir(folder).filePath(QStringLiteral("glowmill-update-%1.tar.gz").arg(manifest.build));
         QFile::remove(kept);
         if (!file->rename(kept)) {
-            setStatus(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
-            setBusy(false);
+            fail(QStringLiteral("The update couldn't be saved: %1").arg(file->errorString()));
             co_return;
         }
         file->setAutoRemove(false);
         setStatus(refusedText(replacement), kept);
+        setState(UpdateState::saved);
         setBusy(false);
         co_return;
     }
@@ -305,9 +366,11 @@ void FeedUpdater::installWhenQuitting(std::shared_ptr<QTemporaryFile> file, Upda
 {
     const quint64 generation = ++m_generation;
     const QPointer<FeedUpdater> self = this;
-    auto install = [self, generation, file] {
+    auto install = [self, generation, file, item] {
         if (!self || self->m_generation != generation)
             return;
+        self->m_item = item;
+        self->setState(UpdateState::installing);
         self->m_relauncher.quitForUpdate([self, file](bool lampsRestored) -> QCoro::Task<bool> {
             // The lamps come first: with a recovery record on disk the next launch must put them
             // back, so the old program stays and the download goes.
@@ -318,13 +381,19 @@ void FeedUpdater::installWhenQuitting(std::shared_ptr<QTemporaryFile> file, Upda
                 co_return false;
             if (!installed) {
                 self->setStatus(installed.error().description());
+                self->setState(UpdateState::failed);
                 co_return false;
             }
             co_return self->m_relauncher.launchDetached(self->m_location.program, {});
         });
     };
-    if (!m_delegate.shouldPostponeRelaunchForUpdate(*this, item, install))
-        install();
+    if (m_delegate.shouldPostponeRelaunchForUpdate(*this, item, install)) {
+        // Unless the delegate went on at once.
+        if (m_state == UpdateState::downloading)
+            setState(UpdateState::waiting);
+        return;
+    }
+    install();
 }
 
 QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
@@ -368,6 +437,7 @@ QCoro::Task<Result<void>> FeedUpdater::download(const FeedManifest& manifest, QT
         received += chunk.size();
         hash.addData(chunk);
         written = file.write(chunk) == chunk.size();
+        setProgress(std::min(1.0, double(received) / double(manifest.size)));
         return written;
     });
     if (!written)

@@ -5,6 +5,7 @@
 #include "App/UpdateInstallLocation.h"
 #include "App/UpdateItem.h"
 #include "App/UpdateRelauncher.h"
+#include "App/UpdateState.h"
 #include "App/Updater.h"
 #include "App/UpdaterDelegate.h"
 #include "Connections/Result.h"
@@ -35,6 +36,9 @@ class QTemporaryFile;
 // application's orderly quit, by an unpacked update that is itself such an install; any other install
 // is never touched and the download is kept for the user.
 //
+// What a check finds waits for the user's "Install and Relaunch" (installUpdate()) or "Later"
+// (later()); nothing is downloaded before. `state` is what the updater's window shows.
+//
 // Requests go straight to the feed's host (no proxy), follow no redirect, carry no description of
 // this computer, verify the peer and its host name against `roots`, and are bounded in size and, on
 // the clock, in time. Main thread only.
@@ -42,6 +46,14 @@ class FeedUpdater final : public Updater {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString keptDownload READ keptDownload NOTIFY statusChanged)
+    Q_PROPERTY(UpdateState state READ state NOTIFY stateChanged)
+    // The update found, from its signed manifest; empty and 0 while none is.
+    Q_PROPERTY(QString version READ version NOTIFY stateChanged)
+    Q_PROPERTY(qint64 build READ build NOTIFY stateChanged)
+    // How much of the download has arrived, 0 to 1.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // Whether an update replaces this install, or is kept for the package manager.
+    Q_PROPERTY(bool replacesInstall READ replacesInstall CONSTANT)
 
 public:
     // The longest silence between two pieces of one request, and the longest manifest request.
@@ -73,11 +85,26 @@ public:
     void setAutomaticallyDownloadsUpdates(bool on) override { m_automaticDownloads = on; }
     void startUpdater() override;
 
-    // Runs one check, and for a check the user asked for the download and install of what it finds.
-    // Does nothing while the updater cannot check.
+    // Runs one check. Does nothing while the updater cannot check.
     void checkForUpdates(UpdateCheck check = UpdateCheck::userInitiated);
-    // The same, awaitable: ends when the check, the download and the hand-over to the delegate are done.
+    // The same, awaitable: ends when the check is done (with automatic downloads, the download and the
+    // hand-over to the delegate too).
     QCoro::Task<> check(UpdateCheck check);
+
+    // "Install and Relaunch": downloads the update found, verifies it and hands it to the delegate,
+    // which may hold the install back. Does nothing unless an update was found.
+    Q_INVOKABLE void installUpdate();
+    // The same, awaitable: ends once the update is handed over, kept, or has failed.
+    QCoro::Task<> downloadUpdate();
+    // "Later", and closing the window: forgets what was found or shown until the next check. A check
+    // or download under way goes on.
+    Q_INVOKABLE void later();
+
+    UpdateState state() const { return m_state; }
+    QString version() const { return m_item ? m_item->version : QString(); }
+    qint64 build() const { return m_item ? m_item->build : 0; }
+    double progress() const { return m_progress; }
+    bool replacesInstall() const { return m_location.userReplaceable(); }
 
     // What the updater last did, for the user: a progress note, the outcome or the failure.
     const QString& status() const { return m_status; }
@@ -94,6 +121,8 @@ public:
 
 signals:
     void statusChanged();
+    void stateChanged();
+    void progressChanged();
 
 private:
     using Consume = std::function<bool(const QByteArray&)>;
@@ -101,6 +130,11 @@ private:
     QCoro::Task<Result<void>> fetch(QUrl url, qint64 limit, double totalLimit, Consume consume);
     void setBusy(bool busy);
     void setStatus(QString status, QString keptDownload = {});
+    void setState(UpdateState state);
+    void setProgress(double progress);
+    // For a check the user asked for, the outcome shows; a scheduled one stays quiet.
+    void report(bool asked, UpdateState state, QString status);
+    void fail(QString status);
     void schedule();
     void installWhenQuitting(std::shared_ptr<QTemporaryFile> file, UpdateItem item);
 
@@ -120,6 +154,12 @@ private:
     bool m_automaticDownloads = false;
     QString m_status;
     QString m_keptDownload;
+    UpdateState m_state = UpdateState::idle;
+    // What the last check found, until the user says "Later" or the next check; and the update the
+    // window speaks of, which stays while a downloaded one waits for its install.
+    std::optional<FeedManifest> m_found;
+    std::optional<UpdateItem> m_item;
+    double m_progress = 0;
     // Which downloaded update an install block belongs to; a newer download retires the older blocks.
     quint64 m_generation = 0;
     std::unique_ptr<ClockTimer> m_schedule;

@@ -24,6 +24,19 @@ QString quoted(const QString& id)
     return QLatin1Char('"') + id.left(80) + QLatin1Char('"');
 }
 
+// Why the Bridge would refuse to restore this state, or nothing when it would take it: brightness is a
+// percentage, a colour point lies in the unit square and colour temperature runs from 153 to 500 mirek.
+std::optional<QString> outOfRange(const LightSnapshot& light)
+{
+    if (light.brightness && !(*light.brightness >= 0 && *light.brightness <= 100))
+        return QStringLiteral("a brightness of %1, outside 0 to 100").arg(*light.brightness);
+    if (light.xy && !(light.xy->x >= 0 && light.xy->x <= 1 && light.xy->y >= 0 && light.xy->y <= 1))
+        return QStringLiteral("the colour point (%1, %2), outside 0 to 1").arg(light.xy->x).arg(light.xy->y);
+    if (light.mirek && !(*light.mirek >= 153 && *light.mirek <= 500))
+        return QStringLiteral("a colour temperature of %1 mirek, outside 153 to 500").arg(*light.mirek);
+    return std::nullopt;
+}
+
 } // namespace
 
 bool RecoveryRecord::mayStop(const std::optional<QString>& activeOwnerID) const
@@ -92,9 +105,13 @@ Result<RecoveryRecord> RecoveryRecord::fromJson(const QByteArray& json)
     // Restore requests are built from these ids: anything else would change the request's path.
     if (!HueAPI::isResourceID(record.areaID))
         return AppError::message(QStringLiteral("The area id %1 is not a Hue resource id.").arg(quoted(record.areaID)));
-    for (const LightSnapshot& light : record.lights) {
+    for (qsizetype index = 0; index < record.lights.size(); ++index) {
+        const LightSnapshot& light = record.lights[index];
         if (!HueAPI::isResourceID(light.id))
             return AppError::message(QStringLiteral("The lamp id %1 is not a Hue resource id.").arg(quoted(light.id)));
+        // The restore would send it to the Bridge, which refuses it: the lamp could never be settled.
+        if (const std::optional<QString> why = outOfRange(light))
+            return AppError::message(QStringLiteral("Lamp %1 of the record has %2.").arg(index + 1).arg(*why));
     }
     return record;
 }

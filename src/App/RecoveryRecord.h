@@ -28,6 +28,7 @@ struct RecoveryRecord {
 
     // Needs "bridgeID" and "areaID" as texts and "lights" as a list of readable snapshots; "ownerID" may
     // be absent or null. The area and every lamp must carry a Bridge resource id, since requests are
-    // built from them. Other keys are ignored. Says why when the bytes cannot be read.
+    // built from them, and every lamp's values must lie where the Bridge takes them (brightness 0 to
+    // 100, xy 0 to 1, mirek 153 to 500). Other keys are ignored. Says why when the bytes cannot be read.
     static Result<RecoveryRecord> fromJson(const QByteArray& json);
 };

@@ -31,17 +31,21 @@ struct Loaded {
     std::optional<RecoveryRecord> record; // the restore still owed; absent when there is none
     std::optional<AppError> failure;      // why a file there could not be read
     QString setAside;                     // where that file now is; empty when it could not be moved
+    bool folderUnreadable = false;        // the folder could not be looked into: a record may be there
 
     friend bool operator==(const Loaded&, const Loaded&) = default;
 };
 
 // Reads the record at `path`. A missing file is no record and no failure. A file that exists but
 // cannot be read, or does not decode, is moved aside before this returns, so that no later save can
-// overwrite the only copy of the lamps' states.
+// overwrite the only copy of the lamps' states; so is anything there that is not a regular file (a
+// link counts as what it names), which is never opened. A folder that cannot be looked into is a
+// failure of its own (`folderUnreadable`), and nothing is moved.
 Loaded load(const QString& path);
 
 // Writes the record atomically (readers see the old file or the new one, never half of one), creating
-// the folder first when it is missing.
+// the folder first when it is missing. Success means the record is on disk and reads back as written;
+// a failed write leaves the old file as it was. A record that would not read back is refused.
 Result<void> save(const RecoveryRecord& record, const QString& path);
 
 // Removes the file; a missing file is success.

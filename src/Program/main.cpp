@@ -23,6 +23,7 @@
 
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QStandardPaths>
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Glowmill"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
+    // The install's icon, through the icon theme (hicolor) it is installed into.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(applicationId)));
 
     // Before anything reads the recovery record or reaches a device: that belongs to the running one.
     SingleInstance instance(QDBusConnection::sessionBus(),

@@ -113,6 +113,19 @@ Pane {
             spacing: 0
 
             Item { Layout.fillHeight: true }
+            // Tinted for the appearance the palette gives: the light tint on dark, the dark one on light.
+            PublisherMark {
+                objectName: "publisherMark"
+                visible: loaded
+                source: Product.publisherMark
+                color: root.palette.window.hslLightness < 0.5 ? Qt.rgba(251 / 255, 250 / 255, 249 / 255, 1) : Qt.rgba(20 / 255, 19 / 255, 18 / 255, 1)
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 124
+                Layout.preferredHeight: 160
+                Layout.margins: 80
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "Tallowby"
+            }
             Label {
                 objectName: "websiteLink"
                 Layout.alignment: Qt.AlignHCenter

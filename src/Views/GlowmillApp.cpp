@@ -25,6 +25,7 @@ GlowmillApp::GlowmillApp(AppModel& model, Preferences& preferences, QObject* par
     // Closing the last window goes through the gate like every other request, never straight out.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, &m_delegate, &AppDelegate::requestQuit);
+    connect(&model, &AppModel::busyForUpdatesChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
 }
 
 bool GlowmillApp::reduceMotion() const
@@ -39,12 +40,49 @@ void GlowmillApp::setUpdates(AppUpdates* updates)
     m_updates = updates;
     connect(updates, &AppUpdates::canCheckChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
     connect(updates, &AppUpdates::controllerChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
+    connect(updates, &AppUpdates::controllerChanged, this, &GlowmillApp::followUpdater);
     emit canCheckForUpdatesChanged();
+    followUpdater();
 }
 
 bool GlowmillApp::canCheckForUpdates() const
 {
-    return m_updates && m_updates->controller() && m_updates->canCheck();
+    // The wrapper would refuse the check anyway; the command says so before it is chosen.
+    return m_updates && m_updates->controller() && m_updates->canCheck() && !m_model.busyForUpdates();
+}
+
+FeedUpdater* GlowmillApp::updater() const
+{
+    if (!m_updates || !m_updates->controller())
+        return nullptr;
+    return qobject_cast<FeedUpdater*>(&m_updates->controller()->updater());
+}
+
+void GlowmillApp::followUpdater()
+{
+    FeedUpdater* current = updater();
+    if (current == m_followed)
+        return;
+    if (m_followed)
+        m_followed->disconnect(this);
+    m_followed = current;
+    if (current)
+        connect(current, &FeedUpdater::stateChanged, this, &GlowmillApp::showUpdateState);
+    emit updaterChanged();
+    showUpdateState();
+}
+
+void GlowmillApp::showUpdateState()
+{
+    if (!m_main || !m_followed)
+        return;
+    if (m_followed->state() != UpdateState::idle) {
+        openWindow(QStringLiteral("update"));
+        return;
+    }
+    // Built only when there was something to show.
+    if (auto* shown = m_main->findChild<QQuickWindow*>(QStringLiteral("update")))
+        shown->hide();
 }
 
 void GlowmillApp::checkForUpdates()

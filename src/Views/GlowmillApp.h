@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppUpdates.h"
+#include "App/FeedUpdater.h"
 #include "Platform/TerminationSignals.h"
 #include "Views/AppDelegate.h"
 #include "Views/InformationModel.h"
@@ -33,8 +34,11 @@ class GlowmillApp : public QObject {
     Q_PROPERTY(QObject* announcer READ announcer CONSTANT)
     // The update wrapper the Settings window shows, or none (set before the windows load).
     Q_PROPERTY(AppUpdates* updates READ updates CONSTANT)
-    // "Check for Updates…" can run now.
+    // "Check for Updates…" can run now: the updater can check and the controller is not busy.
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+    // The program's own updater, whose window ("update") follows its state; none until the update
+    // wrapper has made it, or when the wrapper runs another framework.
+    Q_PROPERTY(FeedUpdater* updater READ updater NOTIFY updaterChanged)
 
 public:
     // The main window's file in the views' QML module.
@@ -57,6 +61,7 @@ public:
     // to the controller.
     void setUpdates(AppUpdates* updates);
     AppUpdates* updates() const { return m_updates; }
+    FeedUpdater* updater() const;
     bool canCheckForUpdates() const;
     // A check the user asked for; nothing without an update wrapper that can check.
     Q_INVOKABLE void checkForUpdates();
@@ -65,7 +70,7 @@ public:
     // False, with the engine's warnings, when the QML does not load.
     bool load(QQmlApplicationEngine& engine);
 
-    // A window by its identifier ("main", "about", "quick-start", "settings"), once the main window is
+    // A window by its identifier ("main", "about", "quick-start", "settings", "update"), once the main window is
     // loaded; the others are built on the first ask.
     QQuickWindow* window(const QString& identifier) const;
 
@@ -90,8 +95,13 @@ signals:
     void terminate();
     void reduceMotionChanged();
     void canCheckForUpdatesChanged();
+    void updaterChanged();
 
 private:
+    void followUpdater();
+    // Shows the update window while the updater has something to say, and takes it away when not.
+    void showUpdateState();
+
     AppModel& m_model;
     ViewClock m_clock;
     QObject* m_announcer = nullptr;
@@ -103,4 +113,5 @@ private:
     AppDelegate m_delegate;
     TerminationSignals m_signals;
     QPointer<QQuickWindow> m_main;
+    QPointer<FeedUpdater> m_followed;
 };

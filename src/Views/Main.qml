@@ -60,6 +60,7 @@ ApplicationWindow {
         "about": aboutWindow,
         "quick-start": quickStartWindow,
         "settings": settingsWindow,
+        "update": updateWindow,
     })
 
     Component {
@@ -83,6 +84,14 @@ ApplicationWindow {
             app: root.app
             model: root.model
             information: root.information
+            updates: root.app.updates
+        }
+    }
+    Component {
+        id: updateWindow
+        UpdateWindow {
+            objectName: "update"
+            updater: root.app.updater
             updates: root.app.updates
         }
     }

@@ -2,7 +2,10 @@
 
 #include "App/InformationDictionary.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 QUrl Product::website()
@@ -59,9 +62,32 @@ QString Product::buildIn(const QVariantMap& information)
     }
 }
 
+std::optional<QString> Product::resources()
+{
+    return resourcesFor(QCoreApplication::applicationDirPath());
+}
+
+std::optional<QString> Product::resourcesFor(const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    if (folder.dirName() != QLatin1String(GLOWMILL_PROGRAM_FOLDER))
+        return builtInResources;
+    const QString installed = QDir::cleanPath(folder.filePath(QStringLiteral(GLOWMILL_RESOURCES_FROM_PROGRAM)));
+    if (!QFileInfo(installed).isDir())
+        return std::nullopt;
+    return installed;
+}
+
 QString Product::notices()
 {
-    return noticesAt(noticesFile);
+    return noticesIn(resources());
+}
+
+QString Product::noticesIn(const std::optional<QString>& resources)
+{
+    if (!resources)
+        return noticesUnavailable;
+    return noticesAt(*resources + QLatin1Char('/') + noticesName);
 }
 
 QString Product::noticesAt(const QString& path)
@@ -75,4 +101,17 @@ QString Product::noticesAt(const QString& path)
     if (decoder.hasError() || file.error() != QFileDevice::NoError)
         return noticesUnavailable;
     return text;
+}
+
+QString Product::publisherMark()
+{
+    return publisherMarkIn(resources());
+}
+
+QString Product::publisherMarkIn(const std::optional<QString>& resources)
+{
+    if (!resources)
+        return {};
+    const QString path = *resources + QLatin1Char('/') + publisherMarkName;
+    return QFileInfo(path).isFile() ? path : QString();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 // The update wrapper and its framework as QML knows them, registered from the outside like the
-// controller (ControllerTypes.h).
+// controller (ControllerTypes.h); the updater's state has a mirror with capitalised names
+// (UpdateState.Found), like the session phase.
 
 #include "App/AppUpdates.h"
+#include "App/FeedUpdater.h"
+#include "App/UpdateState.h"
 #include "App/Updater.h"
 #include "App/UpdaterController.h"
 
@@ -30,3 +33,29 @@ struct UpdaterForeign {
     QML_NAMED_ELEMENT(Updater)
     QML_UNCREATABLE("The update controller owns its updater.")
 };
+
+struct FeedUpdaterForeign {
+    Q_GADGET
+    QML_FOREIGN(FeedUpdater)
+    QML_NAMED_ELEMENT(FeedUpdater)
+    QML_UNCREATABLE("The update controller owns its updater.")
+};
+
+namespace QmlUpdateState {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(UpdateState)
+
+enum class State {
+    Idle = int(UpdateState::idle),
+    Checking = int(UpdateState::checking),
+    Found = int(UpdateState::found),
+    Downloading = int(UpdateState::downloading),
+    Waiting = int(UpdateState::waiting),
+    Installing = int(UpdateState::installing),
+    Saved = int(UpdateState::saved),
+    UpToDate = int(UpdateState::upToDate),
+    Failed = int(UpdateState::failed),
+};
+Q_ENUM_NS(State)
+
+} // namespace QmlUpdateState

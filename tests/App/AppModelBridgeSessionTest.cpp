@@ -632,18 +632,19 @@ namespace {
 class CrashRecovery : public BridgeSession {
 protected:
     // Runs the driver and waits, pumping this process's fake Bridge and DTLS peer, for a line that
-    // starts with `expected`; gives the line's rest.
+    // starts with `expected`; gives the line's rest. Lines read after it stay for the next wait: the
+    // driver's next line may come in the same read.
     std::optional<QString> waitForLine(QProcess& driver, const QString& expected)
     {
         std::optional<QString> found;
         (void)QTest::qWaitFor(
             [&] {
                 dtls->processPending();
-                while (driver.canReadLine()) {
-                    const QString line = QString::fromUtf8(driver.readLine()).chopped(1);
-                    lines.append(line);
-                    if (line.startsWith(expected))
-                        found = line.mid(expected.size()).trimmed();
+                while (driver.canReadLine())
+                    lines.append(QString::fromUtf8(driver.readLine()).chopped(1));
+                for (; !found && unmatched < lines.size(); ++unmatched) {
+                    if (lines[unmatched].startsWith(expected))
+                        found = lines[unmatched].mid(expected.size()).trimmed();
                 }
                 return found.has_value() || driver.state() == QProcess::NotRunning;
             },
@@ -651,8 +652,22 @@ protected:
         return found;
     }
 
+    // Whether the driver has ended or ends within 20 s, pumping as waitForLine does. The events that
+    // report its end may already have come in a wait before, and waitForFinished() is false for a
+    // process that has ended.
+    bool waitForEnd(QProcess& driver)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                dtls->processPending();
+                return driver.state() == QProcess::NotRunning;
+            },
+            20000);
+    }
+
     void launchDriver(QProcess& driver, const QString& mode)
     {
+        unmatched = lines.size();
         driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         driver.start(QStringLiteral(GLOWMILL_SESSION_DRIVER),
                      {mode, data.path(), QString::number(bridge->port()), QString::number(dtls->port()), rootFile});
@@ -661,6 +676,8 @@ protected:
 
     QString rootFile;
     QStringList lines;
+    // The first line of `lines` no wait has looked at yet.
+    qsizetype unmatched = 0;
 };
 
 TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
@@ -684,7 +701,7 @@ TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
         },
         20000));
     first.kill(); // SIGKILL: no cleanup of any kind
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(waitForEnd(first));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(home.status, "active") << "the Bridge still streams for the dead program";
@@ -697,7 +714,7 @@ TEST_F(CrashRecovery, AKilledSessionIsRestoredAtTheNextLaunch)
     launchDriver(second, QStringLiteral("recover"));
     EXPECT_EQ(waitForLine(second, QStringLiteral("pending")), "Restore your lights first");
     EXPECT_EQ(waitForLine(second, QStringLiteral("restored")), "") << lines.join(u'\n').toStdString();
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(waitForEnd(second));
 
     EXPECT_EQ(home.areaActions, (QList<QByteArray>{"start", "stop"}));
     ASSERT_EQ(home.lampWrites.size(), 3);

@@ -460,6 +460,56 @@ TEST_F(AppModelPairing, RefreshReloadsTheInventoryAndAFailureDisconnectsButKeeps
     EXPECT_FALSE(m.hueMessage());
 }
 
+// The chosen area is what the current inventory says of it, after a refresh and across the demo.
+TEST_F(AppModelPairing, TheChosenAreaIsTheOneTheCurrentInventoryHolds)
+{
+    savedConnection = connectionToBridge(fixtureInventory());
+    AppModel& m = launch();
+    ASSERT_TRUE(m.hueConnected());
+    ASSERT_EQ(m.areaID(), fixtureArea);
+    ASSERT_TRUE(m.area());
+
+    // The same area, renamed on the Bridge.
+    QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QJsonObject reply = QJsonDocument::fromJson(fixture.readAll()).object();
+    QJsonArray data = reply.value("data").toArray();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        QJsonObject resource = data[i].toObject();
+        if (resource.value("id").toString() == fixtureArea) {
+            resource.insert("metadata", QJsonObject{{"name", "Renamed"}});
+            data[i] = resource;
+        }
+    }
+    reply.insert("data", data);
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(QJsonDocument(reply).toJson()));
+    m.refreshHue();
+    ASSERT_TRUE(busyEnds());
+    ASSERT_TRUE(m.area());
+    EXPECT_EQ(m.area()->name(), "Renamed");
+
+    m.setDemo(true);
+    ASSERT_TRUE(m.area());
+    EXPECT_EQ(m.area()->id, QString::fromLatin1(Demo::areaID));
+    m.setDemo(false);
+    ASSERT_TRUE(m.area());
+    EXPECT_EQ(m.area()->id, fixtureArea);
+    EXPECT_EQ(m.area()->name(), "Renamed");
+
+    // An area the Bridge no longer lists is no choice at all.
+    data = QJsonArray();
+    for (const QJsonValue& resource : reply.value("data").toArray()) {
+        if (resource.toObject().value("id").toString() != fixtureArea)
+            data.append(resource);
+    }
+    reply.insert("data", data);
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(QJsonDocument(reply).toJson()));
+    m.refreshHue();
+    ASSERT_TRUE(busyEnds());
+    EXPECT_FALSE(m.area() && m.area()->id == fixtureArea);
+    EXPECT_EQ(m.hasArea(), m.area().has_value());
+}
+
 TEST_F(AppModelPairing, RefreshInTheDemoLeavesTheDemoSelection)
 {
     savedConnection = connectionToBridge(fixtureInventory());

@@ -1,13 +1,21 @@
+#include "App/SessionStore.h"
 #include "AppModelRig.h"
 #include "support/DtlsTestServer.h"
 #include "support/FakeHueBridge.h"
+#include "support/FakeHueHome.h"
+#include "support/FilePermissionsHold.h"
 #include "support/TestCertificates.h"
+#include "support/TinyDisk.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +234,213 @@ TEST_F(AppModelRealSession, StartWithoutADataFolderFailsBeforeTheBridgeStreams)
     EXPECT_FALSE(activity.held);
     EXPECT_FALSE(QFile::exists("/Glowmill/recovery.json"));
 }
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// On a file system that is full, for real: no lamp may change when the record could not be written.
+TEST_F(AppModelRealSession, AFullDiskFailsTheStartBeforeTheBridgeIsAskedToStream)
+{
+    const TinyDisk::Outcome outcome = TinyDisk::run();
+    if (!TinyDisk::inside()) {
+        TinyDisk::expectPassed(outcome);
+        return;
+    }
+    const TinyDisk::Mount disk(data.path());
+    ASSERT_FALSE(disk.failure()) << disk.failure()->toStdString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(recoveryPath()).absolutePath()));
+    TinyDisk::fill(data.path());
+
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    ASSERT_TRUE(m.canStart());
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != SessionPhase::starting; }, 20000));
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; })) << "the session went on without a record";
+    EXPECT_EQ(m.error(), QStringLiteral("The light-recovery record %1 couldn't be saved: No space left on device. The "
+                                        "session didn't start, and no lamp was changed.")
+                             .arg(recoveryPath()));
+    EXPECT_FALSE(m.recovery());
+    EXPECT_FALSE(QFile::exists(recoveryPath())) << "no empty record where the next launch looks";
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty());
+    ASSERT_FALSE(bridge->requests().isEmpty());
+    EXPECT_EQ(bridge->requests().last().path, "/auth/v1") << "nothing is asked of the Bridge after the failed save";
+    EXPECT_FALSE(m.streamer().connected());
+    EXPECT_FALSE(activity.held);
+}
+
+TEST_F(AppModelRealSession, AFullDiskKeepsTheRecordWhoseRewriteFailed)
+{
+    const TinyDisk::Outcome outcome = TinyDisk::run();
+    if (!TinyDisk::inside()) {
+        TinyDisk::expectPassed(outcome);
+        return;
+    }
+    const TinyDisk::Mount disk(data.path());
+    ASSERT_FALSE(disk.failure()) << disk.failure()->toStdString();
+    AppModel& m = launch();
+    connectTrainer();
+    pedal(150);
+    m.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != SessionPhase::starting; }, 20000));
+    ASSERT_EQ(m.phase(), SessionPhase::countdown) << m.errorText().toStdString();
+    const RecoveryRecord record = *m.recovery();
+    const QByteArray written = contents(recoveryPath());
+
+    // The disk fills up during the session; the lamp cannot be reached, so the record must be rewritten.
+    TinyDisk::fill(data.path());
+    bridge->route("GET", "/clip/v2/resource", FakeHueBridge::Answer::json(streamingResources()));
+    bridge->route("PUT", "/clip/v2/resource/light/*",
+                  FakeHueBridge::Answer::json(R"({"data":[],"errors":[{"description":"device unreachable"}]})", 503));
+    m.stop(false);
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+    EXPECT_EQ(m.error(), QStringLiteral("Light recovery is saved for retry. The light-recovery record %1 couldn't be "
+                                        "saved: No space left on device.")
+                             .arg(recoveryPath()));
+    EXPECT_EQ(m.recovery(), record);
+    EXPECT_EQ(contents(recoveryPath()), written);
+}
+
+// The folder cannot be looked into: a record of a crashed session may be in it, so no session may write
+// over it until the folder can be read again.
+TEST_F(AppModelRealSession, AnUnreadableRecordFolderIsToldAtLaunchAndRefusesAStartUntilItCanBeRead)
+{
+    const HueResource lamp = savedConnection->inventory.lights().first();
+    const RecoveryRecord earlier{savedConnection->credentials.bridgeID,
+                                 QString::fromLatin1(areaID),
+                                 QString::fromLatin1(FakeHueBridge::applicationID),
+                                 {LightSnapshot::fromLight(lamp)}};
+    writeRecovery(earlier.toJson());
+    const QString folder = QFileInfo(recoveryPath()).absolutePath();
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    FilePermissionsHold hold;
+    struct stat entry {};
+    if (::stat(QFile::encodeName(recoveryPath()).constData(), &entry) == 0 || errno != EACCES) {
+        QFile::setPermissions(folder, readable);
+        GTEST_SKIP() << "permission bits do not hold here";
+    }
+
+    AppModel& m = launch();
+    const QString message =
+        QStringLiteral("Glowmill can't read its light-recovery folder %1: Permission denied. Fix its permissions, "
+                       "then start again.")
+            .arg(folder);
+    EXPECT_EQ(m.error(), message);
+    EXPECT_FALSE(m.recovery());
+    connectTrainer();
+    pedal(150);
+    ASSERT_TRUE(m.canStart());
+    m.start();
+    EXPECT_EQ(m.phase(), SessionPhase::idle);
+    EXPECT_EQ(m.error(), message);
+    run(0.5);
+    pedal(150);
+
+    // Readable again: the start finds the earlier record and offers it instead of writing over it.
+    ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    m.start();
+    EXPECT_EQ(m.phase(), SessionPhase::idle);
+    EXPECT_EQ(m.recovery(), earlier);
+    EXPECT_FALSE(m.error());
+    EXPECT_EQ(m.blockerText(), "Restore your lights first");
+    EXPECT_EQ(contents(recoveryPath()), earlier.toJson());
+    run(0.5);
+    EXPECT_TRUE(bridge->requests("PUT", areaPath).isEmpty());
+    EXPECT_TRUE(bridge->requests("GET", "/auth/v1").isEmpty());
+}
+
+// Lamps deleted from the Bridge since the record was written have nothing to restore: they are settled
+// once, and only when the Bridge both leaves them out of its list and answers 404 for them.
+struct DeletedLamps {
+    const char* name;
+    QList<int> unlisted;
+    QList<int> notFound;
+    QList<int> failing;
+    QList<int> kept; // what the record keeps, in record order
+    const char* error;
+};
+
+void PrintTo(const DeletedLamps& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The Bridge serves a FakeHueHome of four lamps, one per channel, and a record of all four is on disk.
+class RecordWithDeletedLamps : public AppModelRealSession, public ::testing::WithParamInterface<DeletedLamps> {
+protected:
+    void SetUp() override
+    {
+        AppModelRealSession::SetUp();
+        const auto decoded = HueInventory::decode(home.resourceList());
+        ASSERT_TRUE(decoded.ok());
+        record = RecoveryRecord{savedConnection->credentials.bridgeID,
+                                QString::fromLatin1(FakeHueHome::areaID),
+                                QString::fromLatin1(FakeHueBridge::applicationID),
+                                {}};
+        for (const HueResource& light : decoded->inventory.lights())
+            record.lights.append(LightSnapshot::fromLight(light));
+        writeRecovery(record.toJson());
+        home.serve(*bridge);
+        savedConnection->inventory = decoded->inventory;
+    }
+
+    FakeHueHome home = FakeHueHome::withLamps(4, {{0, {0}}, {1, {1}}, {2, {2}}, {3, {3}}});
+    RecoveryRecord record;
+};
+
+TEST_P(RecordWithDeletedLamps, AreSkippedOnceAndNeverBlockAgain)
+{
+    const DeletedLamps& c = GetParam();
+    for (int i : c.unlisted)
+        home.unlistedLamps.insert(FakeHueHome::lampID(i));
+    for (int i : c.notFound)
+        home.notFoundLamps.insert(FakeHueHome::lampID(i));
+    for (int i : c.failing)
+        home.failingLamps.insert(FakeHueHome::lampID(i));
+    AppModel& m = launch();
+    ASSERT_EQ(m.recovery(), record);
+    ASSERT_TRUE(m.hueConnected());
+    m.recoverLights();
+    ASSERT_TRUE(settle([&] { return m.phase() == SessionPhase::idle; }));
+
+    EXPECT_EQ(home.lampWrites.size(), 4) << "every lamp of the record is asked for";
+    EXPECT_EQ(m.error(), QString::fromLatin1(c.error));
+    if (c.kept.isEmpty()) {
+        EXPECT_FALSE(m.recovery());
+        EXPECT_FALSE(QFile::exists(recoveryPath()));
+        EXPECT_NE(m.blockerText(), "Restore your lights first");
+        return;
+    }
+    RecoveryRecord kept{record.bridgeID, record.areaID, record.ownerID, {}};
+    for (int i : c.kept)
+        kept.lights.append(record.lights[i]);
+    EXPECT_EQ(m.recovery(), kept);
+    EXPECT_EQ(SessionStore::load(recoveryPath()).record, kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, RecordWithDeletedLamps,
+    ::testing::Values(
+        DeletedLamps{"OneDeleted", {2}, {2}, {}, {}, "1 lamp no longer exists on the Bridge and was skipped."},
+        DeletedLamps{"TwoDeletedAndOneUnreachable",
+                     {1, 3},
+                     {1, 3},
+                     {2},
+                     {2},
+                     "2 lamps no longer exist on the Bridge and were skipped. 1 lamp couldn't be restored. Try again "
+                     "when they're reachable."},
+        // A 404 for a lamp the Bridge still lists, or a lamp missing from the list that still answers an
+        // error, is no proof it is gone: it stays in the record.
+        DeletedLamps{
+            "NotFoundButListed", {}, {1}, {}, {1}, "1 lamp couldn't be restored. Try again when they're reachable."},
+        DeletedLamps{
+            "UnlistedButFailing", {1}, {}, {1}, {1}, "1 lamp couldn't be restored. Try again when they're reachable."}),
+    [](const ::testing::TestParamInfo<DeletedLamps>& info) { return std::string(info.param.name); });
 
 TEST_F(AppModelRealSession, QuitGivesUpOnACleanupThatTakesTooLongAndKeepsTheRecord)
 {

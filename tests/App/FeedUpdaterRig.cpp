@@ -198,3 +198,13 @@ void FeedUpdaterTest::checkNow(FeedUpdater& feed)
     }(feed)).has_value();
     ASSERT_TRUE(ended) << "the check did not end";
 }
+
+void FeedUpdaterTest::installNow(FeedUpdater& feed)
+{
+    ASSERT_EQ(feed.state(), UpdateState::found) << feed.status().toStdString();
+    const bool ended = awaitTask([](FeedUpdater& running) -> QCoro::Task<bool> {
+        co_await running.downloadUpdate();
+        co_return true;
+    }(feed)).has_value();
+    ASSERT_TRUE(ended) << "the download did not end";
+}

@@ -117,6 +117,8 @@ public:
     static QByteArray contents(const QString& path);
     // Runs one check the user asked for, to its end.
     void checkNow(FeedUpdater& feed);
+    // The user's "Install and Relaunch" on what the check found, run until it is handed over.
+    void installNow(FeedUpdater& feed);
 
     ManualClock clock;
     MemoryPreferences preferences;

@@ -12,7 +12,7 @@ using Answer = FakeHueBridge::Answer;
 
 const std::string signatureFailure = "The update feed's signature didn't check out.";
 const std::string mismatch = "The downloaded update didn't match its signed description.";
-const std::string ready = "Glowmill 1.45.0 (45) will be installed when Glowmill quits.";
+const std::string ready = "Glowmill 1.45.0 (45) is ready to install.";
 
 struct FeedCase {
     std::string name;
@@ -41,8 +41,18 @@ TEST_P(FeedTable, trustsOnlyASignedNewerBuildAndADownloadThatMatchesIt)
     row.serve(*this, package);
     auto feed = updater();
     checkNow(*feed);
+    // Whatever it found, nothing is downloaded before the user's "Install and Relaunch".
+    EXPECT_TRUE(server->requests("GET", "/glowmill.tar.gz").isEmpty());
+    if (feed->state() == UpdateState::found)
+        installNow(*feed);
 
     EXPECT_EQ(feed->status().toStdString(), row.status);
+    const UpdateState outcome = row.ready                                 ? UpdateState::installing
+                                : row.status == "Glowmill is up to date." ? UpdateState::upToDate
+                                                                          : UpdateState::failed;
+    EXPECT_EQ(feed->state(), outcome);
+    // A failed download still names the update it was, for its window.
+    EXPECT_EQ(feed->version().isEmpty(), !row.downloads);
     EXPECT_EQ(server->requests("GET", "/glowmill.tar.gz").size(), row.downloads ? 1 : 0);
     EXPECT_EQ(delegate.postponed.size(), row.ready ? 1u : 0u);
     EXPECT_EQ(relauncher.pending.size(), row.ready ? 1u : 0u);
@@ -137,6 +147,7 @@ TEST_F(FeedUpdaterTest, sendsNothingAboutThisComputer)
     auto feed = updater();
     feed->setSendsSystemProfile(true); // even so
     checkNow(*feed);
+    installNow(*feed);
 
     QList<QByteArray> paths;
     for (const FakeHueBridge::Request& request : server->requests()) {
@@ -194,6 +205,7 @@ TEST_F(FeedUpdaterTest, replacesTheHomeInstallInOneStepAfterTheQuit)
     serve(manifestFor(package), package);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     ASSERT_EQ(relauncher.pending.size(), 1u);
     // Nothing changes before the quit has run.
     EXPECT_EQ(contents(prefix + QStringLiteral("/bin/glowmill")), "#!/bin/sh\necho old\n");
@@ -214,6 +226,7 @@ TEST_F(FeedUpdaterTest, keepsTheOldProgramWhileARecoveryRecordIsOnDisk)
     serve(manifestFor(package), package);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     EXPECT_EQ(relauncher.finishQuit(false), std::optional(false));
     EXPECT_EQ(contents(prefix + QStringLiteral("/bin/glowmill")), "#!/bin/sh\necho old\n");
     EXPECT_TRUE(QFile::exists(prefix + QStringLiteral("/share-old.txt")));
@@ -231,6 +244,7 @@ TEST_F(FeedUpdaterTest, refusesAnArchiveWithoutTheProgram)
     serve(manifestFor(package), package);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     EXPECT_EQ(relauncher.finishQuit(true), std::optional(false));
     EXPECT_EQ(feed->status(), QStringLiteral("The update doesn't hold the program."));
     EXPECT_EQ(contents(prefix + QStringLiteral("/bin/glowmill")), "#!/bin/sh\necho old\n");
@@ -263,6 +277,7 @@ TEST_P(BrokenArchives, areRefusedAndTheOldInstallStays)
     serve(manifestFor(package), package);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     const auto before = treeDigest(prefix);
 
     EXPECT_EQ(relauncher.finishQuit(true), std::optional(false));
@@ -307,8 +322,10 @@ TEST_F(FeedUpdaterTest, neverTouchesAPackageManagersInstallAndKeepsTheDownload)
     serve(manifestFor(package), package);
     auto feed = updater(installedBySystem());
     checkNow(*feed);
+    installNow(*feed);
 
     EXPECT_EQ(feed->status(), QStringLiteral("Install this update with your package manager."));
+    EXPECT_EQ(feed->state(), UpdateState::saved);
     const QString kept = home + QStringLiteral("/Downloads/glowmill-update-45.tar.gz");
     EXPECT_EQ(feed->keptDownload(), kept);
     EXPECT_EQ(contents(kept), package);
@@ -325,6 +342,7 @@ TEST_F(FeedUpdaterTest, aRefusedCheckAsksTheFeedNothing)
     auto feed = updater();
     checkNow(*feed);
     EXPECT_EQ(feed->status(), QStringLiteral("Not now."));
+    EXPECT_EQ(feed->state(), UpdateState::failed);
     EXPECT_EQ(server->connectionCount(), 0);
     EXPECT_TRUE(feed->canCheckForUpdates());
 }
@@ -352,9 +370,11 @@ TEST_F(FeedUpdaterTest, aNewerDownloadRetiresTheOlderInstall)
     serve(manifestFor(older, runningBuild + 1), older);
     auto feed = updater();
     checkNow(*feed);
+    installNow(*feed);
     const QByteArray newer = tarball("newer");
     serve(manifestFor(newer, runningBuild + 2), newer);
     checkNow(*feed);
+    installNow(*feed);
     ASSERT_EQ(delegate.installs.size(), 2u);
     EXPECT_EQ(delegate.postponed[1].build, runningBuild + 2);
 
@@ -378,6 +398,7 @@ TEST_F(FeedUpdaterTest, aScheduledCheckOnlySaysWhatItFound)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !feed->status().isEmpty() && feed->canCheckForUpdates(); }, 20000));
 
     EXPECT_EQ(feed->status(), QStringLiteral("Glowmill 1.45.0 (45) is available."));
+    EXPECT_EQ(feed->state(), UpdateState::found) << "an update found shows its window";
     EXPECT_EQ(delegate.checksAsked, std::vector{UpdateCheck::scheduled});
     EXPECT_TRUE(server->requests("GET", "/glowmill.tar.gz").isEmpty());
 
@@ -385,6 +406,112 @@ TEST_F(FeedUpdaterTest, aScheduledCheckOnlySaysWhatItFound)
     auto later = updater();
     EXPECT_TRUE(later->automaticallyChecksForUpdates());
 }
+
+TEST_F(FeedUpdaterTest, aFoundUpdateWaitsForTheUsersWordThenReportsItsProgress)
+{
+    // Large enough to arrive in pieces; it is never unpacked here.
+    const QByteArray package(1 << 20, 'g');
+    serve(manifestFor(package), package);
+    auto feed = updater();
+    std::vector<UpdateState> states;
+    QObject::connect(feed.get(), &FeedUpdater::stateChanged, [&] { states.push_back(feed->state()); });
+
+    checkNow(*feed);
+    EXPECT_EQ(feed->state(), UpdateState::found);
+    EXPECT_EQ(feed->version(), QStringLiteral("1.45.0"));
+    EXPECT_EQ(feed->build(), 45);
+    EXPECT_TRUE(feed->canCheckForUpdates());
+    EXPECT_TRUE(delegate.postponed.empty());
+    EXPECT_TRUE(relauncher.pending.empty());
+
+    // "Later" forgets it: "Install and Relaunch" has nothing left to fetch.
+    feed->later();
+    EXPECT_EQ(feed->state(), UpdateState::idle);
+    EXPECT_TRUE(feed->version().isEmpty());
+    feed->installUpdate();
+    EXPECT_EQ(feed->state(), UpdateState::idle);
+    EXPECT_TRUE(server->requests("GET", "/glowmill.tar.gz").isEmpty());
+
+    checkNow(*feed);
+    std::vector<std::pair<double, UpdateState>> progress;
+    QObject::connect(feed.get(), &FeedUpdater::progressChanged,
+                     [&] { progress.emplace_back(feed->progress(), feed->state()); });
+    installNow(*feed);
+    EXPECT_EQ(server->requests("GET", "/glowmill.tar.gz").size(), 1);
+    EXPECT_EQ(states, (std::vector{UpdateState::checking, UpdateState::found, UpdateState::idle, UpdateState::checking,
+                                   UpdateState::found, UpdateState::downloading, UpdateState::installing}));
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].second, UpdateState::downloading) << i;
+        if (i > 0) {
+            EXPECT_GE(progress[i].first, progress[i - 1].first) << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(progress.back().first, 1);
+    EXPECT_EQ(delegate.postponed, std::vector{(UpdateItem{QStringLiteral("1.45.0"), 45})});
+    EXPECT_EQ(relauncher.pending.size(), 1u);
+}
+
+TEST_F(FeedUpdaterTest, aDownloadWaitingForItsInstallIsNotOfferedAgain)
+{
+    delegate.postpone = true;
+    const QByteArray package = tarball("new");
+    serve(manifestFor(package), package);
+    auto feed = updater();
+    checkNow(*feed);
+    installNow(*feed);
+    EXPECT_EQ(feed->state(), UpdateState::waiting);
+    checkNow(*feed);
+    EXPECT_EQ(feed->state(), UpdateState::waiting);
+    EXPECT_EQ(feed->version(), QStringLiteral("1.45.0"));
+    EXPECT_EQ(server->requests("GET", "/glowmill.tar.gz").size(), 1);
+    EXPECT_EQ(delegate.installs.size(), 1u);
+}
+
+struct QuietCase {
+    std::string name;
+    std::function<void(FeedUpdaterTest&)> prepare;
+};
+
+void PrintTo(const QuietCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QuietScheduledCheck : public FeedUpdaterTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietScheduledCheck, showsNothing)
+{
+    GetParam().prepare(*this);
+    auto feed = updater();
+    QSignalSpy states(feed.get(), &FeedUpdater::stateChanged);
+    feed->setAutomaticallyChecksForUpdates(true);
+    clock.advance(FeedUpdater::firstScheduledCheck);
+    ASSERT_EQ(delegate.checksAsked, std::vector{UpdateCheck::scheduled});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed->canCheckForUpdates(); }, 20000));
+
+    EXPECT_EQ(feed->state(), UpdateState::idle);
+    EXPECT_EQ(states.size(), 0);
+    EXPECT_TRUE(feed->status().isEmpty()) << feed->status().toStdString();
+    EXPECT_TRUE(server->requests("GET", "/glowmill.tar.gz").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduled, QuietScheduledCheck,
+    ::testing::Values(
+        QuietCase{"UpToDate",
+                  [](FeedUpdaterTest& t) {
+                      const QByteArray p = t.tarball("same");
+                      t.serve(t.manifestFor(p, FeedUpdaterTest::runningBuild), p);
+                  }},
+        QuietCase{"FeedMissing",
+                  [](FeedUpdaterTest& t) { t.server->route("GET", "/feed.json", Answer::json("", 404)); }},
+        QuietCase{
+            "Refused",
+            [](FeedUpdaterTest& t) {
+                t.delegate.refusal = UpdateError{QStringLiteral("Glowmill.Updates"), 1, QStringLiteral("Not now.")};
+            }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(FeedUpdaterTest, withoutAConfigurationItNeverChecks)
 {

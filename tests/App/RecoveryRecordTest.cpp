@@ -104,6 +104,12 @@ std::string recordWith(const std::string& areaJson, const std::string& lightsJso
 }
 
 const std::string goodArea = "\"" + area.toStdString() + "\"";
+
+// One lamp's snapshot object with `fields` added after its id and on.
+std::string lamp(const std::string& fields)
+{
+    return "{\"id\":\"" + lampA.toStdString() + "\",\"on\":true" + fields + "}";
+}
 const std::string goodLights = "[{\"id\":\"" + lampA.toStdString() + "\",\"on\":false,\"brightness\":null}]";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                                           ",{\"id\":\"lamp-0/../../config\",\"on\":true}]"),
                  false},
         ReadCase{"LampIdWithSpace", recordWith(goodArea, "[{\"id\":\" " + lampA.toStdString() + "\",\"on\":true}]"),
-                 false}),
+                 false},
+        // Values the Bridge takes, to their ends, and values it refuses: a lamp that could never be put back.
+        ReadCase{"EdgesOfWhatTheBridgeTakes",
+                 recordWith(goodArea, "[" + lamp(",\"brightness\":0,\"xy\":{\"x\":0,\"y\":1}") + "," +
+                                          lamp(",\"brightness\":100,\"mirek\":153") + "," + lamp(",\"mirek\":500") +
+                                          "]"),
+                 true},
+        ReadCase{"BrightnessAbove100", recordWith(goodArea, "[" + lamp(",\"brightness\":100.5") + "]"), false},
+        ReadCase{"NegativeBrightness", recordWith(goodArea, "[" + lamp(",\"brightness\":-1") + "]"), false},
+        ReadCase{"MirekBelow153", recordWith(goodArea, "[" + lamp(",\"mirek\":152") + "]"), false},
+        ReadCase{"MirekAbove500", recordWith(goodArea, "[" + lamp(",\"mirek\":501") + "]"), false},
+        ReadCase{"XAbove1", recordWith(goodArea, "[" + lamp(",\"xy\":{\"x\":1.01,\"y\":0.3}") + "]"), false},
+        ReadCase{"NegativeY", recordWith(goodArea, "[" + lamp(",\"xy\":{\"x\":0.3,\"y\":-0.1}") + "]"), false},
+        ReadCase{"OneBadLampSpoilsTheRecord",
+                 recordWith(goodArea, "[" + lamp("") + "," + lamp(",\"brightness\":250") + "]"), false}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 struct OwnerCase {

@@ -1,4 +1,6 @@
 #include "App/SessionStore.h"
+#include "support/FilePermissionsHold.h"
+#include "support/TinyDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +9,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -36,33 +49,6 @@ void write(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
-
-// Root ignores file permissions. While one of these lives, this thread has given up that power (kept
-// in the permitted set, so it comes back), and permission bits hold for it as for any user.
-class FilePermissionsHold {
-public:
-    FilePermissionsHold()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        const unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-        reduced[0].effective &= ~overrides;
-        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~FilePermissionsHold()
-    {
-        if (m_changed)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    FilePermissionsHold(const FilePermissionsHold&) = delete;
-    FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_changed = false;
-};
 
 // Whether a folder made read-only refuses this thread a new file (not so on every file system).
 bool refusesNewFiles(const QString& folder)
@@ -105,7 +91,7 @@ TEST_F(SessionStoreTest, SaveCreatesTheFolderAndLoadReadsTheRecordBack)
     ASSERT_TRUE(saved) << saved.error().description().toStdString();
 
     const SessionStore::Loaded loaded = SessionStore::load(m_path);
-    EXPECT_EQ(loaded, (SessionStore::Loaded{sample(), {}, {}}));
+    EXPECT_EQ(loaded, (SessionStore::Loaded{sample(), {}, {}, false}));
 }
 
 TEST_F(SessionStoreTest, SaveReplacesTheRecordAndLeavesNoTemporaryFile)
@@ -188,6 +174,238 @@ TEST_F(SessionStoreTest, AFolderInPlaceOfTheFileIsUnreadableAndMovedAside)
     EXPECT_EQ(loaded.setAside, m_path + QStringLiteral(".unreadable"));
     EXPECT_TRUE(QFileInfo(loaded.setAside).isDir());
     EXPECT_TRUE(SessionStore::save(sample(), m_path));
+}
+
+// What sits at the path in place of a record file, made in `scratch` where it needs a target.
+struct OddEntry {
+    std::string name;
+    std::function<void(const QString& path, const QString& scratch)> make;
+    const char* said;    // in the failure's text
+    QString watchedPipe; // relative to scratch: a pipe that must never be opened
+    bool leavesALink = false;
+};
+
+void PrintTo(const OddEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+void makePipe(const QString& path)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0) << std::strerror(errno);
+}
+
+void link(const QString& target, const QString& path)
+{
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0)
+        << std::strerror(errno);
+}
+
+// Tells whether anything opened a named pipe for reading while it lived: a writer's non-blocking open
+// succeeds only then, and lets that reader go on (at its end of file) instead of waiting forever.
+class PipeWatch {
+public:
+    explicit PipeWatch(QString path) : m_path(QFile::encodeName(path))
+    {
+        if (m_path.isEmpty())
+            return;
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const int descriptor = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (descriptor >= 0) {
+                    m_opened = true;
+                    ::close(descriptor);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool opened() const { return m_opened; }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_opened{false};
+    std::thread m_thread;
+};
+
+class OddEntryAtThePath : public SessionStoreTest, public testing::WithParamInterface<OddEntry> {};
+
+TEST_P(OddEntryAtThePath, IsNeverOpenedAndIsMovedAsideAsUnreadable)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    GetParam().make(m_path, scratch.path());
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(m_path).constData(), &before), 0);
+
+    SessionStore::Loaded loaded;
+    bool opened = false;
+    {
+        PipeWatch watch(GetParam().watchedPipe.isEmpty() ? QString() : scratch.filePath(GetParam().watchedPipe));
+        loaded = SessionStore::load(m_path);
+        opened = watch.opened();
+    }
+    EXPECT_FALSE(opened) << "a named pipe was opened for reading: a launch would wait on it forever";
+    EXPECT_EQ(loaded.record, std::nullopt);
+    ASSERT_TRUE(loaded.failure);
+    EXPECT_FALSE(loaded.folderUnreadable);
+    EXPECT_TRUE(loaded.failure->description().contains(QLatin1String(GetParam().said)))
+        << loaded.failure->description().toStdString();
+
+    // Moved as it is: the entry itself (a link, not what it names), nothing else touched.
+    EXPECT_EQ(loaded.setAside, m_path + QStringLiteral(".unreadable"));
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(loaded.setAside).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(S_ISLNK(after.st_mode), GetParam().leavesALink);
+    EXPECT_FALSE(QFileInfo(m_path).exists() || QFileInfo(m_path).isSymLink());
+    if (!GetParam().watchedPipe.isEmpty() && GetParam().leavesALink) {
+        EXPECT_TRUE(QFileInfo::exists(scratch.filePath(GetParam().watchedPipe))) << "what the link names stays";
+    }
+    EXPECT_TRUE(SessionStore::save(sample(), m_path));
+    EXPECT_EQ(SessionStore::load(m_path).record, sample());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddEntryAtThePath,
+    testing::Values(
+        OddEntry{"NamedPipe",
+                 [](const QString& path, const QString& scratch) {
+                     makePipe(path);
+                     link(path, scratch + QStringLiteral("/pipe"));
+                 },
+                 "is a named pipe, not a file", QStringLiteral("pipe"), false},
+        OddEntry{"Socket",
+                 [](const QString& path, const QString&) {
+                     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                     ASSERT_GE(descriptor, 0);
+                     sockaddr_un address{};
+                     address.sun_family = AF_UNIX;
+                     const QByteArray name = QFile::encodeName(path);
+                     ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
+                     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                     ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0)
+                         << std::strerror(errno);
+                     ::close(descriptor);
+                 },
+                 "is a socket, not a file",
+                 {},
+                 false},
+        OddEntry{"LinkToANamedPipe",
+                 [](const QString& path, const QString& scratch) {
+                     makePipe(scratch + QStringLiteral("/pipe"));
+                     link(scratch + QStringLiteral("/pipe"), path);
+                 },
+                 "is a named pipe, not a file", QStringLiteral("pipe"), true},
+        OddEntry{"LinkToADevice",
+                 [](const QString& path, const QString&) { link(QStringLiteral("/dev/zero"), path); },
+                 "is a device, not a file",
+                 {},
+                 true},
+        OddEntry{"LinkToAFolder",
+                 [](const QString& path, const QString& scratch) { link(scratch, path); },
+                 "is a folder, not a file",
+                 {},
+                 true},
+        OddEntry{"LinkToNothing",
+                 [](const QString& path, const QString& scratch) { link(scratch + QStringLiteral("/gone"), path); },
+                 "No such file",
+                 {},
+                 true}),
+    [](const testing::TestParamInfo<OddEntry>& info) { return info.param.name; });
+
+TEST_F(SessionStoreTest, ALinkToARecordFileIsFollowed)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("kept.json"));
+    write(target, sample().toJson());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    link(target, m_path);
+    EXPECT_EQ(SessionStore::load(m_path), (SessionStore::Loaded{sample(), {}, {}, false}));
+}
+
+TEST_F(SessionStoreTest, AFolderThatCannotBeLookedIntoSaysSoAndMovesNothing)
+{
+    write(m_path, sample().toJson());
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::Permissions()));
+    SessionStore::Loaded loaded;
+    {
+        FilePermissionsHold hold;
+        struct stat entry {};
+        if (::stat(QFile::encodeName(m_path).constData(), &entry) == 0 || errno != EACCES) {
+            QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            GTEST_SKIP() << "permission bits do not hold here";
+        }
+        loaded = SessionStore::load(m_path);
+    }
+    QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    EXPECT_EQ(loaded.record, std::nullopt);
+    EXPECT_TRUE(loaded.folderUnreadable);
+    ASSERT_TRUE(loaded.failure);
+    EXPECT_EQ(loaded.failure->description(), QStringLiteral("Glowmill can't read its light-recovery folder %1: "
+                                                            "Permission denied. Fix its permissions, then start again.")
+                                                 .arg(folder()));
+    EXPECT_TRUE(loaded.setAside.isEmpty());
+    EXPECT_EQ(SessionStore::load(m_path).record, sample()) << "the record stays where it was";
+}
+
+TEST_F(SessionStoreTest, ARecordThatWouldNotReadBackIsNeverWritten)
+{
+    RecoveryRecord record = sample();
+    record.lights[0].brightness = 150;
+    const Result<void> saved = SessionStore::save(record, m_path);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().description().contains(m_path)) << saved.error().description().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_path));
+}
+
+// On a file system that is full, for real.
+TEST(SessionStoreFullDisk, AWriteThatDoesNotFitFailsAndNeverReplacesTheRecord)
+{
+    const TinyDisk::Outcome outcome = TinyDisk::run();
+    if (!TinyDisk::inside()) {
+        TinyDisk::expectPassed(outcome);
+        return;
+    }
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const TinyDisk::Mount disk(data.path());
+    ASSERT_FALSE(disk.failure()) << disk.failure()->toStdString();
+    const QString path = SessionStore::recoveryURL(data.path()).value();
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(SessionStore::save(sample(), path));
+    const QByteArray good = contents(path);
+    const QString filler = TinyDisk::fill(data.path());
+
+    RecoveryRecord other = sample();
+    other.lights.clear();
+    const Result<void> rewrite = SessionStore::save(other, path);
+    ASSERT_FALSE(rewrite) << "a write that did not fit was reported as done";
+    EXPECT_TRUE(rewrite.error().description().contains(QStringLiteral("No space left on device")))
+        << rewrite.error().description().toStdString();
+    EXPECT_EQ(contents(path), good);
+    EXPECT_EQ(SessionStore::load(path).record, sample());
+
+    // Without an old record: still a failure, and no empty file where the record belongs.
+    ASSERT_TRUE(SessionStore::clear(path));
+    TinyDisk::fill(folder);
+    const Result<void> first = SessionStore::save(sample(), path);
+    ASSERT_FALSE(first);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("filler")}) << "no temporary file stays behind";
+    QFile::remove(filler);
+    QFile::remove(folder + QStringLiteral("/filler"));
 }
 
 TEST_F(SessionStoreTest, AReadOnlyFolderRefusesTheRecordAndKeepsAnUnreadableFile)

@@ -19,7 +19,7 @@ namespace {
 
 using Replacement = UpdateInstallLocation::Replacement;
 
-const std::string readyText = "Glowmill 1.45.0 (45) will be installed when Glowmill quits.";
+const std::string readyText = "Glowmill 1.45.0 (45) is ready to install.";
 const std::string packageManagerText = "Install this update with your package manager.";
 const std::string notOwnArchiveText =
     "This copy of Glowmill wasn't installed from its own archive, so it can't replace "
@@ -115,6 +115,7 @@ TEST_P(InstallPlaces, replacesOnlyGlowmillsOwnInstallAndLeavesEveryOtherByteAlon
 
     auto feed = updater(location);
     checkNow(*feed);
+    installNow(*feed);
     if (replaced) {
         EXPECT_EQ(feed->status().toStdString(), readyText);
         EXPECT_EQ(relauncher.finishQuit(true), std::optional(true));

@@ -2,6 +2,7 @@
 #include "Views/InformationPages.h"
 #include "Views/Product.h"
 
+#include <QPalette>
 #include <QQuickItem>
 
 namespace {
@@ -105,6 +106,27 @@ TEST_F(InformationWindow, PagesStateWhatIsTrueOnThisComputer)
                 EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << " in " << text.left(80).toStdString();
         }
     }
+}
+
+// The About page shows the publisher mark from the program's files, tinted against the window's palette.
+TEST_F(InformationWindow, AboutPageShowsThePublisherMarkInTheAppearancesTint)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    QQuickItem* mark = page()->findChild<QQuickItem*>(QStringLiteral("publisherMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->property("source").toString(), Product::publisherMark());
+    EXPECT_EQ(mark->width(), 124);
+    EXPECT_EQ(mark->height(), 160);
+    const bool dark = about()
+                          ->findChild<QQuickItem*>(QStringLiteral("aboutView"))
+                          ->property("palette")
+                          .value<QPalette>()
+                          .color(QPalette::Window)
+                          .lightnessF() < 0.5;
+    EXPECT_EQ(mark->property("color").value<QColor>().rgb(),
+              dark ? QColor(251, 250, 249).rgb() : QColor(20, 19, 18).rgb());
 }
 
 TEST_F(InformationWindow, HeaderShowsVersionAndBuild)

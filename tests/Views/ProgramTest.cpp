@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -319,6 +323,111 @@ TEST(Program, WithoutABusASecondLaunchSaysGlowmillIsAlreadyRunning)
     EXPECT_EQ(dataFiles(home), before);
     EXPECT_TRUE(first.running());
     EXPECT_TRUE(first.terminate()) << first.output().toStdString();
+}
+
+// A named pipe where the light-recovery record belongs: opening it would wait for a writer forever,
+// before the event loop runs, so that only SIGKILL could end the program. It is set aside as unreadable
+// instead, the window comes up saying so, and SIGTERM ends it cleanly.
+TEST(Program, ANamedPipeInPlaceOfTheRecoveryRecordIsSetAsideAndTheProgramStillQuits)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString recoveryFolder = home.filePath(QStringLiteral("data/Glowmill"));
+    const QString record = recoveryFolder + QStringLiteral("/recovery.json");
+    const QString framebuffer = home.filePath(QStringLiteral("framebuffer"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/tallowby")) && QDir().mkpath(recoveryFolder) &&
+                QDir().mkpath(framebuffer));
+    {
+        QFile preferences(config + QStringLiteral("/tallowby/glowmill.conf"));
+        ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+        preferences.write("[General]\nhideQuickStartOnLaunch=true\n");
+    }
+    ASSERT_EQ(mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop=true"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+
+    const QString pidFile = home.filePath(QStringLiteral("pid"));
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(environment);
+    xvfb.setProcessChannelMode(QProcess::MergedChannels);
+    xvfb.start(QStringLiteral("xvfb-run"),
+               {QStringLiteral("-a"), QStringLiteral("-s"),
+                QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + framebuffer, QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec \"$1\" --demo"), pidFile,
+                QStringLiteral(GLOWMILL_PROGRAM)});
+    ASSERT_TRUE(xvfb.waitForStarted(20000)) << "xvfb-run is missing: run scripts/bootstrap";
+    // A program stuck on the pipe hears no SIGTERM: whatever happens here, it must not outlive the test.
+    const auto programPid = [&] {
+        QFile pid(pidFile);
+        return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toInt() : 0;
+    };
+    struct Killer {
+        QProcess& xvfb;
+        std::function<int()> pid;
+        ~Killer()
+        {
+            // xvfb-run then ends its X server itself.
+            if (const int program = pid(); program > 0 && xvfb.state() != QProcess::NotRunning) {
+                kill(program, SIGKILL);
+                xvfb.waitForFinished(20000);
+            }
+        }
+    } killer{xvfb, programPid};
+
+    QByteArray output;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            output += xvfb.readAll();
+            return output.contains("frame rendered") || xvfb.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(drawn && output.contains("frame rendered")) << "the window never came up\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("Saved light recovery couldn't be read")) << output.toStdString();
+    EXPECT_TRUE(output.contains("is a named pipe, not a file")) << output.toStdString();
+    struct stat kept {};
+    ASSERT_EQ(::lstat(QFile::encodeName(record + QStringLiteral(".unreadable")).constData(), &kept), 0);
+    EXPECT_TRUE(S_ISFIFO(kept.st_mode)) << "the pipe itself is kept, under a name of its own";
+    EXPECT_FALSE(QFileInfo::exists(record));
+    QImage screen;
+    const bool roomShown = QTest::qWaitFor(
+        [&] {
+            output += xvfb.readAll();
+            screen = readFramebuffer(framebuffer + QStringLiteral("/Xvfb_screen0"));
+            return !screen.isNull() && screen.pixelColor(1000, 700) != screen.pixelColor(1200, 1000);
+        },
+        30000);
+    ASSERT_TRUE(roomShown && !screen.isNull()) << "the window never drew more than the bare screen";
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(GLOWMILL_ARTIFACTS)));
+    EXPECT_TRUE(screen.save(QStringLiteral(GLOWMILL_ARTIFACTS) + QStringLiteral("/glowmill-recovery-pipe.png")));
+    // The error banner under the title bar: its warning sign is the one strong red at the window's top left.
+    const auto warningSignShown = [&] {
+        for (int y = 50; y < 100; ++y)
+            for (int x = 20; x < 80; ++x) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 110 && c.blue() < 110)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(warningSignShown()) << "no error banner: see glowmill-recovery-pipe.png";
+
+    const int program = programPid();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    ASSERT_TRUE(xvfb.waitForFinished(60000)) << "SIGTERM did not end the program";
+    output += xvfb.readAll();
+    EXPECT_EQ(xvfb.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(xvfb.exitCode(), 0) << output.toStdString();
 }
 
 // Without a display, both the program and the run command say so in one line and fail, before

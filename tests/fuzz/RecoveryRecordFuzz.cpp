@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(HueAPI::isResourceID(record.areaID));
     for (const LightSnapshot& light : record.lights) {
         FUZZ_CHECK(HueAPI::isResourceID(light.id));
+        // Only what the Bridge takes back: anything else could never be restored.
+        FUZZ_CHECK(!light.brightness || (*light.brightness >= 0 && *light.brightness <= 100));
+        FUZZ_CHECK(!light.mirek || (*light.mirek >= 153 && *light.mirek <= 500));
+        FUZZ_CHECK(!light.xy || (light.xy->x >= 0 && light.xy->x <= 1 && light.xy->y >= 0 && light.xy->y <= 1));
         const RGB colour = light.rgb();
         for (const double v : {colour.r, colour.g, colour.b})
             FUZZ_CHECK(std::isfinite(v) && v >= 0 && v <= 1);

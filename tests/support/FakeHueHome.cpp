@@ -92,6 +92,8 @@ QByteArray FakeHueHome::resourceList() const
     QJsonArray data;
     for (qsizetype i = 0; i < lamps.size(); ++i) {
         const int n = int(i);
+        if (unlistedLamps.contains(lampID(n)))
+            continue;
         data.append(QJsonObject{{"id", QString::fromLatin1(deviceID(n))},
                                 {"type", "device"},
                                 {"metadata", QJsonObject{{"name", QString::fromLatin1(lamps[i].name)}}},
@@ -133,7 +135,9 @@ void FakeHueHome::serve(FakeHueBridge& bridge)
     bridge.route("PUT", "/clip/v2/resource/light/*", [this](const FakeHueBridge::Request& request) {
         const QByteArray id = request.path.mid(request.path.lastIndexOf('/') + 1);
         lampWrites.append({id, QJsonDocument::fromJson(request.body).object()});
-        Answer answer = failingLamps.contains(id)
+        Answer answer = notFoundLamps.contains(id)
+                            ? Answer::json(R"({"data":[],"errors":[{"description":"Not Found"}]})", 404)
+                        : failingLamps.contains(id)
                             ? Answer::json(R"({"data":[],"errors":[{"description":"device unreachable"}]})", 503)
                             : Answer::json(R"({"data":[],"errors":[]})");
         if (holdLamps)

@@ -52,9 +52,13 @@ public:
     bool activateOnStart = true;
     bool listArea = true;          // false: the Bridge no longer knows the area
     QSet<QByteArray> failingLamps; // ids whose PUT the Bridge refuses
-    int lampDelayMs = 0;           // real time before a lamp PUT is answered
-    bool holdLamps = false;        // lamp PUTs wait for the bridge's releaseHeld()
-    bool areaSilent = false;       // the area GET is never answered
+    // A lamp deleted from the Bridge is in both: left out of the resource list, and its PUT answered
+    // 404. Either alone is a Bridge that contradicts itself.
+    QSet<QByteArray> unlistedLamps;
+    QSet<QByteArray> notFoundLamps;
+    int lampDelayMs = 0;     // real time before a lamp PUT is answered
+    bool holdLamps = false;  // lamp PUTs wait for the bridge's releaseHeld()
+    bool areaSilent = false; // the area GET is never answered
 
     QList<LampWrite> lampWrites;
     QList<QByteArray> areaActions; // "start" / "stop", in order

@@ -135,6 +135,25 @@ Result<QJsonObject> jsonObject(const QByteArray& bytes)
     return document.object();
 }
 
+// What a PUT's 2xx reply says: done when its "errors" list is empty.
+Result<void> updateOutcome(const HueResponse& reply)
+{
+    const Result<QJsonObject> object = jsonObject(reply.body);
+    if (!object)
+        return object.error();
+    const QJsonValue errors = object->value(QLatin1String("errors"));
+    if (errors.isUndefined())
+        return unreadable(QStringLiteral("no \"errors\" list"));
+    const std::optional<QStringList> descriptions = errorDescriptions(errors);
+    if (!descriptions)
+        return unreadable(QStringLiteral("an \"errors\" list that is not one"));
+    if (!descriptions->isEmpty())
+        return refusal(*descriptions);
+    return Result<void>::success();
+}
+
+constexpr int notFoundStatus = 404;
+
 // The failure of a reply whose status is not 2xx.
 AppError statusFailure(const HueResponse& response)
 {
@@ -551,7 +570,7 @@ Result<QNetworkRequest> HueAPI::request(const QString& path, bool authenticated)
 
 QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray method,
                                                         std::optional<QJsonObject> body, bool authenticated,
-                                                        CancelToken cancel)
+                                                        CancelToken cancel, int handedBack)
 {
     if (cancel.isCancelled())
         co_return cancelledError();
@@ -594,10 +613,10 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
     }
     if (cancel.isCancelled())
         co_return cancelledError();
-    co_return readReply(*raw);
+    co_return readReply(*raw, handedBack);
 }
 
-Result<HueAPI::Exchanged> HueAPI::readReply(QNetworkReply& reply) const
+Result<HueAPI::Exchanged> HueAPI::readReply(QNetworkReply& reply, int handedBack) const
 {
     const QNetworkReply::NetworkError error = reply.error();
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -621,7 +640,7 @@ Result<HueAPI::Exchanged> HueAPI::readReply(QNetworkReply& reply) const
     if (reply.bytesAvailable() > maximumReplySize)
         return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
     response.body = reply.readAll();
-    if (!succeeded)
+    if (!succeeded && response.status != handedBack)
         return statusFailure(response);
     if (const std::optional<QByteArray> encoding = response.header("content-encoding");
         encoding && encoding->trimmed().compare("identity", Qt::CaseInsensitive) != 0)
@@ -645,18 +664,21 @@ QCoro::Task<Result<void>> HueAPI::update(QString path, QJsonObject body, CancelT
         co_await response(std::move(path), QByteArrayLiteral("PUT"), std::move(body), true, std::move(cancel));
     if (!reply)
         co_return reply.error();
-    const Result<QJsonObject> object = jsonObject(reply->body);
-    if (!object)
-        co_return object.error();
-    const QJsonValue errors = object->value(QLatin1String("errors"));
-    if (errors.isUndefined())
-        co_return unreadable(QStringLiteral("no \"errors\" list"));
-    const std::optional<QStringList> descriptions = errorDescriptions(errors);
-    if (!descriptions)
-        co_return unreadable(QStringLiteral("an \"errors\" list that is not one"));
-    if (!descriptions->isEmpty())
-        co_return refusal(*descriptions);
-    co_return Result<void>::success();
+    co_return updateOutcome(*reply);
+}
+
+QCoro::Task<Result<HueAPI::Updated>> HueAPI::updateIfFound(QString path, QJsonObject body, CancelToken cancel)
+{
+    const Result<Exchanged> exchanged =
+        co_await exchange(path, QByteArrayLiteral("PUT"), body, true, cancel, notFoundStatus);
+    if (!exchanged)
+        co_return exchanged.error();
+    if (exchanged->response.status == notFoundStatus)
+        co_return Updated::notFound;
+    const Result<void> updated = updateOutcome(exchanged->response);
+    if (!updated)
+        co_return updated.error();
+    co_return Updated::done;
 }
 
 QCoro::Task<Result<HueInventory>> HueAPI::inventory(CancelToken cancel)

@@ -79,6 +79,11 @@ public:
                                               bool authenticated, CancelToken cancel = {});
     // "PUT" with the key header; succeeds when the reply's "errors" list is empty.
     QCoro::Task<Result<void>> update(QString path, QJsonObject body, CancelToken cancel = {});
+    // What became of a "PUT" to a resource that may have been deleted since its id was saved.
+    enum class Updated { done, notFound };
+    // update(), except that a 404, the Bridge's word that it has no resource at that path, comes back
+    // as notFound instead of a failure.
+    QCoro::Task<Result<Updated>> updateIfFound(QString path, QJsonObject body, CancelToken cancel = {});
 
     // The application's stream identity from the "hue-application-id" header, canonical and lower case.
     static Result<QString> applicationID(const HueResponse& response);
@@ -96,13 +101,13 @@ private:
     HueAPI(Clock& clock, QString host, quint16 port, std::optional<HueCredentials> credentials, HueTrust trust);
 
     // The request core: sends one request and waits for its whole reply, with the Bridge ID of the
-    // connection that carried it.
+    // connection that carried it. A reply whose status is not 2xx is a failure, `handedBack` excepted.
     QCoro::Task<Result<Exchanged>> exchange(QString path, QByteArray method, std::optional<QJsonObject> body,
-                                            bool authenticated, CancelToken cancel);
+                                            bool authenticated, CancelToken cancel, int handedBack = 0);
     // The request for `path`, with the key header when `authenticated`, trusting the Bridge only.
     Result<QNetworkRequest> request(const QString& path, bool authenticated) const;
     // The outcome of a reply that finished without being stopped.
-    Result<Exchanged> readReply(QNetworkReply& reply) const;
+    Result<Exchanged> readReply(QNetworkReply& reply, int handedBack) const;
 
     Clock& m_clock;
     QString m_host;

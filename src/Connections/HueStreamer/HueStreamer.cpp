@@ -111,9 +111,15 @@ QCoro::Task<Result<void>> HueStreamer::connect(HueCredentials credentials, std::
 
 void HueStreamer::send(QStringView areaID, std::span<const HueStreamPacket::Channel> channels)
 {
+    if (const std::optional<HueStreamHeader> header = HueStreamHeader::forArea(areaID))
+        send(*header, channels);
+}
+
+void HueStreamer::send(const HueStreamHeader& header, std::span<const HueStreamPacket::Channel> channels)
+{
     if (!m_connected || m_pending || !m_connection)
         return;
-    const std::optional<QByteArray> frame = HueStreamPacket::encode(areaID, m_sequence, channels);
+    const std::optional<QByteArray> frame = HueStreamPacket::encode(header, m_sequence, channels);
     if (!frame)
         return;
 

@@ -39,6 +39,8 @@ public:
     // Sends one frame as one datagram, or nothing: while not streaming, when the encoder refuses the
     // frame (the sequence does not advance then), or when the send cannot be made right now.
     void send(QStringView areaID, std::span<const HueStreamPacket::Channel> channels);
+    // The same for the header of an area made beforehand, as a session does once at its start.
+    void send(const HueStreamHeader& header, std::span<const HueStreamPacket::Channel> channels);
 
     // Ends everything: a pending connect fails with "Entertainment connection cancelled.", a running
     // stream says goodbye to the Bridge (close_notify) so it frees the area at once. failed() is not emitted.

@@ -2,6 +2,7 @@
 #include "App/SoundFX/SoundFX.h"
 #include "Platform/SystemClock.h"
 
+#include "support/OwnProcess.h"
 #include "support/PulseAudioSandbox.h"
 
 #include <QElapsedTimer>
@@ -22,8 +23,9 @@ void captureSoundLog(QtMsgType, const QMessageLogContext& context, const QString
         logged.append(message);
 }
 
-// Qt's sound backend reads the server's address once, when it first connects: each test sets it
-// before anything of Qt Multimedia runs (CTest runs every test in a process of its own).
+// Qt's sound backend reads the server's address once, when it first connects, and keeps that
+// connection (or its lack) for the whole process: each test runs in a process of its own
+// (ranInOwnProcess) and sets the address before anything of Qt Multimedia runs.
 void useServer(const QString& address, const QString& clientConfig)
 {
     qputenv("PULSE_SERVER", address.toUtf8());
@@ -32,6 +34,8 @@ void useServer(const QString& address, const QString& clientConfig)
 
 TEST(QtSoundOutput, PlaysATickThroughPulseAudioAndLetsTheStreamGoThreeSecondsAfterSilence)
 {
+    if (ranInOwnProcess())
+        return;
     PulseAudioSandbox pulse;
     if (const auto reason = pulse.start(44100))
         GTEST_SKIP() << "no private PulseAudio: " << reason->toStdString();
@@ -69,6 +73,8 @@ TEST(QtSoundOutput, PlaysATickThroughPulseAudioAndLetsTheStreamGoThreeSecondsAft
 
 TEST(QtSoundOutput, TheSamplesReachTheDeviceAtEightyPercentVolume)
 {
+    if (ranInOwnProcess())
+        return;
     constexpr int rate = 48000;
     PulseAudioSandbox pulse;
     if (const auto reason = pulse.start(rate))
@@ -105,6 +111,8 @@ TEST(QtSoundOutput, TheSamplesReachTheDeviceAtEightyPercentVolume)
 
 TEST(QtSoundOutput, AServerThatGoesAwayIsLoggedAndTheNextSoundTriesAgain)
 {
+    if (ranInOwnProcess())
+        return;
     PulseAudioSandbox pulse;
     if (const auto reason = pulse.start())
         GTEST_SKIP() << "no private PulseAudio: " << reason->toStdString();
@@ -132,6 +140,8 @@ TEST(QtSoundOutput, AServerThatGoesAwayIsLoggedAndTheNextSoundTriesAgain)
 
 TEST(QtSoundOutput, WithNoSoundServerItIsSilentWithoutALogLine)
 {
+    if (ranInOwnProcess())
+        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile config(dir.filePath("client.conf"));

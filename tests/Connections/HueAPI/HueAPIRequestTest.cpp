@@ -163,6 +163,48 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"NotJSON", Answer::json("ok"), "", AppError::Kind::platform}),
     [](const auto& info) { return info.param.name; });
 
+// Only a 404 means the lamp is gone; every other answer is what update() makes of it.
+TEST_F(HueAPIBridgeTest, UpdateIfFoundTellsAMissingResourceFromAFailure)
+{
+    const QJsonObject body{{"on", QJsonObject{{"on", true}}}};
+    struct Row {
+        const char* name;
+        Answer answer;
+        std::optional<HueAPI::Updated> outcome; // absent: a failure
+    };
+    const Row rows[] = {
+        {"NotFound", Answer::json(R"({"data":[],"errors":[{"description":"Not Found"}]})", 404),
+         HueAPI::Updated::notFound},
+        {"NotFoundWithoutABody", Answer::json("", 404), HueAPI::Updated::notFound},
+        {"Done", Answer::json(R"({"data":[],"errors":[]})"), HueAPI::Updated::done},
+        {"RefusedWith200", Answer::json(R"({"data":[],"errors":[{"description":"device unreachable"}]})"), {}},
+        {"Unavailable", Answer::json(R"({"errors":[{"description":"busy"}]})", 503), {}},
+        {"Gone410", Answer::json("", 410), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bridge->route("PUT", lampPath.toUtf8(), row.answer);
+        auto api = client();
+        ASSERT_TRUE(api);
+        const auto updated = awaitTask(api->updateIfFound(lampPath, body));
+        ASSERT_TRUE(updated);
+        if (row.outcome) {
+            ASSERT_TRUE(updated->ok()) << text(updated->error());
+            EXPECT_EQ(updated->value(), *row.outcome);
+        } else {
+            EXPECT_FALSE(updated->ok());
+        }
+    }
+    // update() itself still fails on a 404.
+    bridge->route("PUT", lampPath.toUtf8(), Answer::json("", 404));
+    auto api = client();
+    ASSERT_TRUE(api);
+    const auto plain = awaitTask(api->update(lampPath, body));
+    ASSERT_TRUE(plain);
+    ASSERT_FALSE(plain->ok());
+    EXPECT_EQ(text(plain->error()), "The Hue Bridge returned HTTP 404.");
+}
+
 TEST_F(HueAPIBridgeTest, SetStreamingStartsAndStopsTheArea)
 {
     const QByteArray area = "/clip/v2/resource/entertainment_configuration/1a2b3c4d-5e6f-4a8b-9c0d-e1f2a3b4c5d6";

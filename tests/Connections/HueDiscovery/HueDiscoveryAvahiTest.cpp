@@ -1,10 +1,11 @@
 // HueDiscovery against a real avahi-daemon. The daemon runs in a network namespace made by the test,
-// reached over a private system bus; libdbus reads the bus address once per process, which CTest
-// gives every test.
+// reached over a private system bus; libdbus reads the bus address once per process and keeps it, so
+// each test runs in a process of its own (ranInOwnProcess).
 #include "Connections/HueDiscovery/HueDiscovery.h"
 
 #include "Platform/SystemClock.h"
 #include "support/AvahiSandbox.h"
+#include "support/OwnProcess.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,8 @@ const QString unavailable =
 
 TEST(HueDiscoveryWithAvahi, WithoutTheDaemonSaysDiscoveryIsUnavailable)
 {
+    if (ranInOwnProcess())
+        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath("no-bus")));
@@ -34,6 +37,8 @@ TEST(HueDiscoveryWithAvahi, WithoutTheDaemonSaysDiscoveryIsUnavailable)
 
 TEST(HueDiscoveryWithAvahi, ListsAPublishedBridgeOnceTheDaemonRuns)
 {
+    if (ranInOwnProcess())
+        return;
     AvahiSandbox sandbox;
     if (const auto reason = sandbox.createNamespace())
         GTEST_SKIP() << "no private Avahi: " << reason->toStdString();
