@@ -5,10 +5,10 @@
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "Platform/CancelToken.h"
-#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -92,8 +92,8 @@ signals:
     void runningChanged(bool running);
 
 private:
-    static QCoro::Task<void> run(HueReconnector* self, LifetimeWatch alive, std::uint64_t id, CancelToken token,
-                                 Load load, Completed completed);
+    static QCoro::Task<void> run(QPointer<HueReconnector> self, std::uint64_t id, CancelToken token, Load load,
+                                 Completed completed);
     void attemptEnded(std::uint64_t id);
     void notify(bool running);
 
@@ -102,6 +102,4 @@ private:
     CancelToken m_token;
     CancelToken::Subscription m_cancelled; // the current attempt's token ends the attempt
     bool m_running = false;
-    // The attempts watch it, to find out whether the reconnector still exists.
-    LifetimeWatch::Source m_lifetime;
 };
