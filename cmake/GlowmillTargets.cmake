@@ -17,6 +17,11 @@ foreach(entry IN LISTS GLOWMILL_TEST_ENVIRONMENT)
     list(APPEND GLOWMILL_TEST_ENVIRONMENT_NAMES "${name}")
 endforeach()
 
+# The folder of the Hue Bridge replies that the tests and the benchmarks read, as GLOWMILL_HUE_FIXTURES
+# to those that link `HueFixtures`.
+add_library(HueFixtures INTERFACE)
+target_compile_definitions(HueFixtures INTERFACE GLOWMILL_HUE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/support/fixtures/hue")
+
 # glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [EMULATOR program]
 #                   [ENVIRONMENT NAME=value ...] [GUI])
 # One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
@@ -64,6 +69,38 @@ function(glowmill_add_test)
         "    set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+endfunction()
+
+# glowmill_add_quick_tests(NAME name SOURCES ... [LIBRARIES ...] [FOLDERS folder...] [TIMEOUT seconds])
+# One Qt Quick Test executable, `<name>Tests`, with the views' QML module linked in; each tst_*.qml
+# file of the FOLDERS (below the calling folder; the calling folder itself without them) is a CTest
+# test of its own, `<name>.tst_Something`, labelled "views". TIMEOUT defaults to 120.
+function(glowmill_add_quick_tests)
+    cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;FOLDERS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(target ${ARG_NAME}Tests)
+    add_executable(${target} ${ARG_SOURCES})
+    glowmill_project_target(${target})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Views Viewsplugin Qt6::QuickTest)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.qml)
+    if(ARG_FOLDERS)
+        set(patterns)
+    endif()
+    foreach(folder IN LISTS ARG_FOLDERS)
+        list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tst_*.qml)
+    endforeach()
+    file(GLOB files CONFIGURE_DEPENDS ${patterns})
+    foreach(file IN LISTS files)
+        get_filename_component(name ${file} NAME_WE)
+        add_test(NAME ${ARG_NAME}.${name} COMMAND ${target} -input ${file})
+        set_tests_properties(${ARG_NAME}.${name} PROPERTIES
+            TIMEOUT ${ARG_TIMEOUT}
+            LABELS views
+            ENVIRONMENT "${GLOWMILL_TEST_ENVIRONMENT}")
+    endforeach()
 endfunction()
 
 # glowmill_add_benchmark(NAME name SOURCES ... LIBRARIES ...)

@@ -1,11 +1,7 @@
 #include "App/AppModel.h"
 #include "App/AppServices.h"
-#include "App/AppUpdates.h"
-#include "App/FeedUpdaterController.h"
-#include "App/InformationDictionary.h"
 #include "App/SoundFX/QtSoundOutput.h"
 #include "App/SoundFX/SoundFX.h"
-#include "App/UpdateInstallLocation.h"
 #include "Connections/HueDiscovery/AvahiBrowser.h"
 #include "Connections/TrainerConnection/QtBleCentral.h"
 #include "Platform/Announcer.h"
@@ -19,7 +15,11 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SystemClock.h"
 #include "Platform/TerminationSignals.h"
-#include "Views/GlowmillApp.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/FeedUpdaterController.h"
+#include "Updates/InformationDictionary.h"
+#include "Updates/UpdateInstallLocation.h"
+#include "Views/Shell/GlowmillApp.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>

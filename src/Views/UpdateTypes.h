@@ -4,11 +4,11 @@
 // controller (ControllerTypes.h); the updater's state has a mirror with capitalised names
 // (UpdateState.Found), like the session phase.
 
-#include "App/AppUpdates.h"
-#include "App/FeedUpdater.h"
-#include "App/UpdateState.h"
-#include "App/Updater.h"
-#include "App/UpdaterController.h"
+#include "Updates/AppUpdates.h"
+#include "Updates/FeedUpdater.h"
+#include "Updates/UpdateState.h"
+#include "Updates/Updater.h"
+#include "Updates/UpdaterController.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

@@ -1,9 +1,7 @@
 #include "App/SessionStore.h"
 #include "AppModelRig.h"
-#include "support/DtlsTestServer.h"
-#include "support/FakeHueBridge.h"
 #include "support/FakeHueHome.h"
-#include "support/TestCertificates.h"
+#include "support/LoopbackBridge.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -21,17 +19,12 @@ const QJsonObject lightsOnBody{{"on", QJsonObject{{"on", true}}}, {"dimming", QJ
 // The controller's whole session against a Bridge on loopback whose lamps and area a test shapes
 // (FakeHueHome), and a DTLS peer that reads every frame: virtual time for the controller, real time
 // for the sockets.
-class BridgeSession : public ::testing::Test, public AppModelRig {
+class BridgeSession : public ::testing::Test, public AppModelRig, public LoopbackBridge {
 protected:
     void SetUp() override
     {
-        certificates = TestCertificates::make();
-        ASSERT_TRUE(certificates);
-        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
-        bridge->routeTypicalBridge();
-        dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
-                                                QByteArray::fromHex(FakeHueBridge::clientKey));
-        ASSERT_TRUE(dtls->listen());
+        ASSERT_TRUE(startBridge());
+        ASSERT_TRUE(startStream());
         streamPort = dtls->port();
         QObject::connect(bridge.get(), &FakeHueBridge::requestReceived, [this](const FakeHueBridge::Request& request) {
             arrivals.append({clock.now(), request.method + ' ' + request.path, QFile::exists(recoveryPath())});
@@ -55,16 +48,11 @@ protected:
     {
         home = std::move(shaped);
         home.serve(*bridge);
-        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID),
-                                     QString::fromLatin1(FakeHueBridge::applicationKey),
-                                     QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client =
-            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
-        EXPECT_TRUE(client.ok());
         const auto decoded = HueInventory::decode(home.resourceList());
         EXPECT_TRUE(decoded.ok());
         savedConnection =
-            HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()), decoded->inventory};
+            pairedConnection(clock, decoded->inventory, QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID));
+        EXPECT_TRUE(savedConnection);
         QStringList lamps;
         for (int i : selected)
             lamps.append(QString::fromLatin1(FakeHueHome::lampID(i)));
@@ -138,9 +126,6 @@ protected:
         bool recordOnDisk;
     };
 
-    std::unique_ptr<TestCertificates> certificates;
-    std::unique_ptr<FakeHueBridge> bridge;
-    std::unique_ptr<DtlsTestServer> dtls;
     FakeHueHome home;
     QList<Arrival> arrivals;
 };

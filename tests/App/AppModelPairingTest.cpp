@@ -4,8 +4,7 @@
 // at which requests reach the Bridge are exact.
 #include "App/SessionStore.h"
 #include "AppModelRig.h"
-#include "support/FakeHueBridge.h"
-#include "support/TestCertificates.h"
+#include "support/LoopbackBridge.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -23,14 +22,11 @@ const QString fixtureRoom = QStringLiteral("b1c2d3e4-f5a6-4b7c-8d9e-0f1a2b3c4d5e
 const QString cantReach = QStringLiteral("Can't reach the Bridge yet…");
 const QString switching = QStringLiteral("Restore the saved lights on the original Bridge before switching Bridges.");
 
-class AppModelPairing : public ::testing::Test, public AppModelRig {
+class AppModelPairing : public ::testing::Test, public AppModelRig, public LoopbackBridge {
 protected:
     void SetUp() override
     {
-        certificates = TestCertificates::make();
-        ASSERT_TRUE(certificates);
-        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
-        bridge->routeTypicalBridge();
+        ASSERT_TRUE(startBridge());
         pairingClient = {bridge->port(), QList{certificates->root}};
         QObject::connect(bridge.get(), &FakeHueBridge::requestReceived, bridge.get(),
                          [this](const FakeHueBridge::Request& request) {
@@ -52,24 +48,19 @@ protected:
     }
 
     // A saved pairing whose client talks to the fake Bridge.
-    HueReconnector::Connection connectionToBridge(const HueInventory& inventory, const QString& host = "127.0.0.1")
+    std::optional<HueReconnector::Connection> connectionToBridge(const HueInventory& inventory,
+                                                                 const QString& host = "127.0.0.1")
     {
-        const HueCredentials pairing{host, QStringLiteral("001788fffe23bfc2"),
-                                     QString::fromLatin1(FakeHueBridge::applicationKey),
-                                     QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client =
-            HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
-        EXPECT_TRUE(client.ok());
-        return {pairing, std::shared_ptr<HueAPI>(std::move(client).value()), inventory};
+        std::optional<HueReconnector::Connection> connection = pairedConnection(clock, inventory, host);
+        EXPECT_TRUE(connection);
+        return connection;
     }
 
     static HueInventory fixtureInventory()
     {
-        QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
-        EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
-        auto decoded = HueInventory::decode(fixture.readAll());
-        EXPECT_TRUE(decoded.ok());
-        return decoded.ok() ? decoded->inventory : HueInventory();
+        const std::optional<HueInventory> inventory = readFixtureInventory();
+        EXPECT_TRUE(inventory);
+        return inventory.value_or(HueInventory());
     }
 
     void writeRecoveryFor(const QString& bridgeID)
@@ -94,8 +85,6 @@ protected:
         return QTest::qWaitFor([&] { return !model->hueBusy(); }, 20000);
     }
 
-    std::unique_ptr<TestCertificates> certificates;
-    std::unique_ptr<FakeHueBridge> bridge;
     QList<double> pairingRequests; // virtual time of each pairing request the Bridge received
 };
 

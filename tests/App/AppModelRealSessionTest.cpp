@@ -1,10 +1,8 @@
 #include "App/SessionStore.h"
 #include "AppModelRig.h"
-#include "support/DtlsTestServer.h"
-#include "support/FakeHueBridge.h"
 #include "support/FakeHueHome.h"
 #include "support/FilePermissionsHold.h"
-#include "support/TestCertificates.h"
+#include "support/LoopbackBridge.h"
 #include "support/TinyDisk.h"
 
 #include <QCoreApplication>
@@ -25,40 +23,19 @@ const QByteArray areaPath = "/clip/v2/resource/entertainment_configuration/" + a
 // A session against a fake Bridge on loopback and a DTLS peer for the light stream: the controller's
 // real start, its frames and its stop, with virtual time for the controller and real time for the
 // sockets.
-class AppModelRealSession : public ::testing::Test, public AppModelRig {
+class AppModelRealSession : public ::testing::Test, public AppModelRig, public LoopbackBridge {
 protected:
     void SetUp() override
     {
-        certificates = TestCertificates::make();
-        ASSERT_TRUE(certificates);
-        bridge = std::make_unique<FakeHueBridge>(certificates->bridge);
-        bridge->routeTypicalBridge();
-        bridge->route("PUT", areaPath, FakeHueBridge::Answer::json(R"({"data":[{"rid":")" + areaID + R"("}],"errors":[]})"));
-        bridge->route("GET", areaPath, FakeHueBridge::Answer::json(activeArea()));
-        bridge->route("PUT", "/clip/v2/resource/light/*", FakeHueBridge::Answer::json(R"({"data":[],"errors":[]})"));
-        dtls = std::make_unique<DtlsTestServer>(QByteArray(FakeHueBridge::applicationID),
-                                                QByteArray::fromHex(FakeHueBridge::clientKey));
-        ASSERT_TRUE(dtls->listen());
+        ASSERT_TRUE(startBridge());
+        routeStreamingArea();
+        ASSERT_TRUE(startStream());
         streamPort = dtls->port();
 
-        const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe23bfc2"),
-                                     QString::fromLatin1(FakeHueBridge::applicationKey),
-                                     QString::fromLatin1(FakeHueBridge::clientKey)};
-        auto client = HueAPI::create(clock, pairing.host, pairing, std::nullopt, bridge->port(), QList{certificates->root});
-        ASSERT_TRUE(client.ok());
-        QFile fixture(QStringLiteral(GLOWMILL_HUE_FIXTURES "/resource.json"));
-        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-        const auto decoded = HueInventory::decode(fixture.readAll());
-        ASSERT_TRUE(decoded.ok());
-        savedConnection = HueReconnector::Connection{pairing, std::shared_ptr<HueAPI>(std::move(client).value()),
-                                                     decoded->inventory};
-    }
-
-    static QByteArray activeArea()
-    {
-        return R"({"errors":[],"data":[{"id":")" + areaID
-               + R"(","type":"entertainment_configuration","status":"active","active_streamer":{"rid":")"
-               + QByteArray(FakeHueBridge::applicationID).toUpper() + R"(","rtype":"auth_v1"},"channels":[]}]})";
+        const std::optional<HueInventory> inventory = readFixtureInventory();
+        ASSERT_TRUE(inventory);
+        savedConnection = pairedConnection(clock, *inventory);
+        ASSERT_TRUE(savedConnection);
     }
 
     // A request still in flight resumes from the event loop once its client is gone, and still uses the
@@ -104,10 +81,6 @@ protected:
             },
             20000);
     }
-
-    std::unique_ptr<TestCertificates> certificates;
-    std::unique_ptr<FakeHueBridge> bridge;
-    std::unique_ptr<DtlsTestServer> dtls;
 };
 
 TEST_F(AppModelRealSession, StartsStreamsLosesPowerAndPutsTheLampBack)

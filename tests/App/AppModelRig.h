@@ -144,23 +144,12 @@ struct AppModelRig {
     }
 
     // Moves virtual time; the controller's 0.04 s timer ticks on the way, and the central's events arrive.
-    // What falls due within a hair of the end still runs, at its own time, so that a run of n ticks'
-    // length fires exactly n ticks whatever the rounding of their sum.
     void run(double seconds)
     {
-        const double end = clock.now() + seconds;
-        for (;;) {
-            const std::optional<double> next = clock.nextDeadline();
-            if (!next || clock.now() + *next > end + 1e-9)
-                break;
-            clock.advance(*next);
+        clock.runFor(seconds, [this] {
             if (central)
                 central->deliver();
-        }
-        if (clock.now() < end)
-            clock.advance(end - clock.now());
-        if (central)
-            central->deliver();
+        });
     }
 
     // Runs until `done` holds, for at most `limit` seconds of virtual time; true when it held.

@@ -1,5 +1,5 @@
-#include "App/UpdateInstallLocation.h"
 #include "PackageRig.h"
+#include "Updates/UpdateInstallLocation.h"
 
 #include <QDir>
 #include <QFile>

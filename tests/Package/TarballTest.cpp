@@ -1,5 +1,5 @@
-#include "App/FeedManifest.h"
 #include "PackageRig.h"
+#include "Updates/FeedManifest.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -94,6 +94,25 @@ TEST(ManualClock, TimersFireInDeadlineOrderAndMayDropThemselves)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(ManualClock, RunForStopsAtEveryDeadlineAndKeepsATickThatRoundingPutsJustPastTheEnd)
+{
+    ManualClock clock(0.0);
+    int ticks = 0;
+    auto timer = clock.startTimer(0.1, true, [&] { ++ticks; });
+    double length = 0;
+    for (int i = 0; i < 10; ++i)
+        length += 0.1; // 0.9999999999999999: a plain advance(length) stops short of the tenth tick
+    std::vector<int> afterSteps;
+
+    clock.runFor(length, [&] { afterSteps.push_back(ticks); });
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(afterSteps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10})) << "after each tick, then at the end";
+
+    clock.runFor(0.05);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_NEAR(clock.now(), 1.05, 1e-9);
+}
+
 TEST(SystemClock, WaitsOnTheEventLoopAndCancelEndsItEarly)
 {
     SystemClock clock;

@@ -95,6 +95,23 @@ void ManualClock::advance(double seconds)
     m_now = std::max(m_now, target);
 }
 
+void ManualClock::runFor(double seconds, const std::function<void()>& afterEachStep)
+{
+    const double end = m_now + seconds;
+    for (;;) {
+        const std::optional<double> next = nextDeadline();
+        if (!next || m_now + *next > end + 1e-9)
+            break;
+        advance(*next);
+        if (afterEachStep)
+            afterEachStep();
+    }
+    if (m_now < end)
+        advance(end - m_now);
+    if (afterEachStep)
+        afterEachStep();
+}
+
 void ManualClock::stall(double seconds)
 {
     if (std::isfinite(seconds) && seconds > 0)

@@ -3,6 +3,7 @@
 #include "Platform/Clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,11 @@ public:
     void advance(double seconds);
     // Fires what is due now without moving time (zero-length timers).
     void runDue() { advance(0); }
+    // Moves time forward by `seconds` one deadline at a time, calling `afterEachStep` after each step
+    // and once at the end, as a rig does to let a fake device deliver what the timers set off. What
+    // falls due within a hair of the end still runs, at its own time, so that a run of n ticks' length
+    // fires exactly n ticks whatever the rounding of their sum.
+    void runFor(double seconds, const std::function<void()>& afterEachStep = {});
     // Moves time forward by `seconds` without firing anything, as a main thread that was held up; what
     // fell due meanwhile fires at the next advance() or runDue(), all at that moment.
     void stall(double seconds);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/UpdaterController.h"
-#include "App/UpdaterDelegate.h"
+#include "Updates/UpdaterController.h"
+#include "Updates/UpdaterDelegate.h"
 #include "support/ScriptedUpdater.h"
 
 #include <QStringList>

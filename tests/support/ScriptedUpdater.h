@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Updater.h"
+#include "Updates/Updater.h"
 
 #include <QStringList>
 

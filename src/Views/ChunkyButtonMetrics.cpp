@@ -1,9 +1,0 @@
-#include "Views/ChunkyButtonMetrics.h"
-
-void ChunkyButtonMetrics::setSize(double size)
-{
-    if (size == m_size)
-        return;
-    m_size = size;
-    emit sizeChanged();
-}

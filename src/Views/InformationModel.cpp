@@ -1,9 +1,0 @@
-#include "Views/InformationModel.h"
-
-void InformationModel::setTab(InformationTab tab)
-{
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
-    emit tabChanged();
-}

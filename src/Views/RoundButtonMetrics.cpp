@@ -1,9 +1,0 @@
-#include "Views/RoundButtonMetrics.h"
-
-void RoundButtonMetrics::setDiameter(double diameter)
-{
-    if (diameter == m_diameter)
-        return;
-    m_diameter = diameter;
-    emit diameterChanged();
-}

@@ -1,0 +1,139 @@
+#include "ShellRig.h"
+#include "Views/Information/InformationPages.h"
+#include "Views/Information/Product.h"
+
+#include <QPalette>
+#include <QQuickItem>
+
+namespace {
+
+class InformationWindow : public ::testing::Test, public ShellRig {
+protected:
+    void SetUp() override
+    {
+        preferences.setBoolean(QStringLiteral("hideQuickStartOnLaunch"), true);
+        open();
+    }
+
+    QQuickWindow* about() const { return app->window(QStringLiteral("about")); }
+    QQuickItem* find(const char* name) const { return about()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+
+    // The page the window shows now.
+    QQuickItem* page() const
+    {
+        QQuickItem* area = find("pageArea");
+        return area ? area->property("item").value<QQuickItem*>() : nullptr;
+    }
+    QString pageName() const { return page() ? page()->objectName() : QString(); }
+    QObject* flickable() const { return page()->property("contentItem").value<QObject*>(); }
+
+    // The block of the current page with this title's body text.
+    QString body(const char* block) const
+    {
+        QObject* item = page()->findChild<QObject*>(QString::fromLatin1(block));
+        return item ? item->property("body").toString() : QString();
+    }
+};
+
+TEST_F(InformationWindow, OpensOnThePageTheCommandChose)
+{
+    const struct {
+        InformationTab tab;
+        const char* page;
+        int segment;
+    } cases[] = {
+        {InformationTab::privacy, "privacyPage", 2},
+        {InformationTab::about, "aboutPage", 0},
+        {InformationTab::licenses, "licensesPage", 3},
+        {InformationTab::help, "helpPage", 1},
+    };
+    for (const auto& c : cases) {
+        about()->close();
+        app->openInformation(c.tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about())) << c.page;
+        EXPECT_EQ(pageName(), c.page);
+        EXPECT_EQ(find("pagePicker")->property("currentIndex").toInt(), c.segment) << c.page;
+    }
+
+    // The picker writes the shared page, which the next opening keeps.
+    find("pagePicker")->setProperty("currentIndex", 2);
+    EXPECT_EQ(app->information().tab(), InformationTab::privacy);
+    about()->close();
+    app->openWindow(QStringLiteral("about"));
+    EXPECT_EQ(pageName(), "privacyPage");
+}
+
+TEST_F(InformationWindow, EveryPageStartsAtItsTop)
+{
+    app->openInformation(InformationTab::help);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    QObject* help = flickable();
+    ASSERT_GT(help->property("contentHeight").toDouble(), help->property("height").toDouble())
+        << "the help page is taller than the window, so it scrolls";
+    help->setProperty("contentY", 300);
+    QCoreApplication::processEvents();
+
+    app->information().setTab(InformationTab::privacy);
+    EXPECT_EQ(pageName(), "privacyPage");
+    EXPECT_EQ(flickable()->property("contentY").toDouble(), 0);
+    app->information().setTab(InformationTab::help);
+    EXPECT_EQ(flickable()->property("contentY").toDouble(), 0);
+}
+
+TEST_F(InformationWindow, PagesStateWhatIsTrueOnThisComputer)
+{
+    app->openInformation(InformationTab::privacy);
+    EXPECT_TRUE(body("storedBlock").contains(InformationPages::preferencesFile()));
+    EXPECT_TRUE(body("storedBlock").contains("keyring"));
+    EXPECT_TRUE(body("removeBlock").contains(InformationPages::recoveryFolder()));
+    EXPECT_TRUE(body("removeBlock").contains("$XDG_DATA_HOME/Glowmill"));
+
+    app->information().setTab(InformationTab::help);
+    EXPECT_EQ(body("keyboardBlock"), InformationPages::keyboard());
+
+    app->information().setTab(InformationTab::licenses);
+    EXPECT_EQ(page()->findChild<QObject*>("notices")->property("text").toString(), Product::notices());
+
+    // No page speaks of the other platform.
+    for (InformationTab tab : {InformationTab::help, InformationTab::privacy, InformationTab::licenses}) {
+        app->information().setTab(tab);
+        for (QObject* child : page()->findChildren<QObject*>()) {
+            if (child->objectName() == "notices")
+                continue; // the parts' own licence texts
+            const QString text = child->property("text").toString() + child->property("body").toString();
+            for (const char* word :
+                 {"macOS", "Mac ", "login Keychain", "Keychain credentials", "\u2318", "Application Support"})
+                EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word << " in " << text.left(80).toStdString();
+        }
+    }
+}
+
+// The About page shows the publisher mark from the program's files, tinted against the window's palette.
+TEST_F(InformationWindow, AboutPageShowsThePublisherMarkInTheAppearancesTint)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    QQuickItem* mark = page()->findChild<QQuickItem*>(QStringLiteral("publisherMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->property("source").toString(), Product::publisherMark());
+    EXPECT_EQ(mark->width(), 124);
+    EXPECT_EQ(mark->height(), 160);
+    const bool dark = about()
+                          ->findChild<QQuickItem*>(QStringLiteral("aboutView"))
+                          ->property("palette")
+                          .value<QPalette>()
+                          .color(QPalette::Window)
+                          .lightnessF() < 0.5;
+    EXPECT_EQ(mark->property("color").value<QColor>().rgb(),
+              dark ? QColor(251, 250, 249).rgb() : QColor(20, 19, 18).rgb());
+}
+
+TEST_F(InformationWindow, HeaderShowsVersionAndBuild)
+{
+    app->openInformation(InformationTab::about);
+    EXPECT_EQ(find("versionLine")->property("text").toString(),
+              "Version " + Product::version() + " (" + Product::build() + ")");
+}
+
+} // namespace
