@@ -18,11 +18,6 @@ FrameDriver::FrameDriver(QQuickItem& item, int spacingMilliseconds) : m_item(ite
     connect(&m_item, &QQuickItem::visibleChanged, this, &FrameDriver::follow);
 }
 
-FrameDriver::~FrameDriver()
-{
-    disconnect(m_swapped);
-}
-
 void FrameDriver::start()
 {
     if (m_wanted)

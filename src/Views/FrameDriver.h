@@ -19,7 +19,6 @@ class FrameDriver final : public QObject {
 
 public:
     FrameDriver(QQuickItem& item, int spacingMilliseconds);
-    ~FrameDriver() override;
 
     // Wanted frames, from the next one on; harmless when already started.
     void start();
