@@ -1,29 +1,31 @@
 #pragma once
 
 #include "App/AppServices.h"
-#include "App/Demo.h"
+#include "App/BridgeLink.h"
+#include "App/DemoDriver.h"
+#include "App/LampSelection.h"
 #include "App/PairingState.h"
+#include "App/Readiness.h"
 #include "App/RecoveryRecord.h"
 #include "App/Screen.h"
-#include "App/SessionHealth.h"
 #include "App/SessionPhase.h"
+#include "App/SessionRunner.h"
 #include "App/SetupItem.h"
 #include "App/SoundPlayer.h"
-#include "Connections/HueAPI/HueAPI.h"
 #include "Connections/HueDiscovery/HueDiscovery.h"
 #include "Connections/HueReconnector/HueReconnector.h"
 #include "Connections/HueStreamer/HueStreamer.h"
 #include "Connections/TrainerConnection/TrainerConnection.h"
+#include "GeneratorCore/Generator/GeneratorCondition.h"
 #include "GeneratorCore/Generator/GeneratorEngine.h"
 #include "GeneratorCore/Generator/GeneratorSettings.h"
 #include "GeneratorCore/Hue/HueInventory.h"
-#include "GeneratorCore/Hue/RGB.h"
 #include "GeneratorCore/Power/PowerFilter.h"
 #include "Platform/CancelToken.h"
+#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -31,15 +33,14 @@
 #include <QStringList>
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
-// The program's one controller: it owns the device links, the power filter and the game engine, runs
-// the 25 Hz main loop and the session's state machine, keeps the lamp selection, the preferences and the
-// light-recovery record, and runs the demo. Every screen observes its properties and calls its
-// operations; operations re-check their own conditions and do nothing when those do not hold.
+// The program's one controller, as every screen sees it: it owns the device links and the pieces that
+// do the work (the session runner, the Bridge link, the lamp selection, the demo driver), runs the 25 Hz
+// main loop, keeps the settings and the setup focus, and publishes the readiness rules. Every screen
+// observes its properties and calls its operations; operations re-check their own conditions and do
+// nothing when those do not hold.
 //
 // Absent values are published for QML as an empty text or a `has...` flag beside the value. Main
 // thread only.
@@ -118,6 +119,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool busyForUpdates READ busyForUpdates NOTIFY busyForUpdatesChanged)
     Q_PROPERTY(bool freshPower READ freshPower NOTIFY freshPowerChanged)
     Q_PROPERTY(bool bikeReady READ bikeReady NOTIFY readinessChanged)
+    Q_PROPERTY(bool bridgeReady READ bridgeReady NOTIFY readinessChanged)
+    Q_PROPERTY(bool lampsReady READ lampsReady NOTIFY readinessChanged)
     Q_PROPERTY(bool allReady READ allReady NOTIFY readinessChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
     Q_PROPERTY(bool hasBlocker READ hasBlocker NOTIFY blockerChanged)
@@ -126,27 +129,30 @@ class AppModel : public QObject {
     Q_PROPERTY(double previewBrightness READ previewBrightness NOTIFY displayBrightnessChanged)
     Q_PROPERTY(double displayBrightness READ displayBrightness NOTIFY displayBrightnessChanged)
 
-public:
-    // The first reason a session cannot start, and the setup item that fixes it, if any.
-    struct Blocker {
-        QString text;
-        std::optional<SetupItem> item;
+    // The pairing's limit as an uptime on the controller's clock, and the whole seconds left of it (0 when
+    // no pairing runs); both follow the monotonic clock, so a step of the wall clock changes neither.
+    Q_PROPERTY(double pairingUntil READ pairingUntil NOTIFY pairingChanged)
+    Q_PROPERTY(int pairingSecondsLeft READ pairingSecondsLeft NOTIFY pairingSecondsLeftChanged)
 
-        friend bool operator==(const Blocker&, const Blocker&) = default;
-    };
+public:
+    using Blocker = Readiness::Blocker;
 
     static constexpr double tickInterval = 0.04;
-    static constexpr double demoPacing = 0.2;
+    static constexpr double demoPacing = DemoDriver::pacing;
     static constexpr double stalePower = 3.0;
-    static constexpr double lateTick = 1.0;
+    static constexpr double lateTick = SessionRunner::lateTick;
     static constexpr double goMoment = 0.8;
-    static constexpr double countdownSeconds = 3.0;
-    static constexpr double pausedBrightness = 0.65;
+    static constexpr double countdownSeconds = SessionRunner::countdownSeconds;
+    static constexpr double pausedBrightness = SessionRunner::pausedBrightness;
     static constexpr double rattleTestSeconds = 2.5;
-    static constexpr double healthCheckSpacing = 5.0;
+    static constexpr double healthCheckSpacing = SessionRunner::healthCheckSpacing;
     static constexpr double quitRoadFeelLimit = 1.5;
     static constexpr double quitPollInterval = 0.1;
     static constexpr double quitPollLimit = 5.0;
+    static constexpr double linkButtonRetrySeconds = BridgeLink::linkButtonRetrySeconds;
+    static constexpr double unreachableRetrySeconds = BridgeLink::unreachableRetrySeconds;
+    static constexpr double bikePollSeconds = 0.5;
+    static constexpr int bikePollLimit = 40;
 
     // Runs the whole start-up: preferences, launch arguments, the recovery record, the main-loop timer,
     // the first screen, then the reconnects or the demo.
@@ -167,35 +173,37 @@ public:
 
     bool soundEnabled() const { return m_soundEnabled; }
     void setSoundEnabled(bool enabled);
-    SessionPhase phase() const { return m_phase; }
-    bool demo() const { return m_demo; }
-    double demoWatts() const { return m_demoWatts; }
-    void setDemoWatts(double watts);
-    bool automaticDemo() const { return m_automaticDemo; }
-    void setAutomaticDemo(bool automatic);
+    SessionPhase phase() const { return m_session->phase(); }
+    bool demo() const { return m_demo->on(); }
+    double demoWatts() const { return m_demo->watts(); }
+    void setDemoWatts(double watts) { m_demo->setWatts(watts); }
+    bool automaticDemo() const { return m_demo->automatic(); }
+    void setAutomaticDemo(bool automatic) { m_demo->setAutomatic(automatic); }
     double watts() const { return m_watts; }
-    double brightness() const { return m_brightness; }
-    const GeneratorEngine& engine() const { return m_engine; }
-    int countdown() const { return m_countdown; }
+    double brightness() const { return m_session->brightness(); }
+    const GeneratorEngine& engine() const { return m_session->engine(); }
+    int countdown() const { return m_session->countdown(); }
     RattleLevel rattle() const { return m_rattle; }
-    std::optional<double> poofAt() const { return m_poofAt; }
-    const QString& areaID() const { return m_areaID; }
-    const QSet<QString>& selectedLights() const { return m_selectedLights; }
-    const HueInventory& realInventory() const { return m_realInventory; }
-    const std::optional<QString>& bridgeHost() const { return m_bridgeHost; }
-    bool hueConnected() const { return m_hueConnected; }
-    bool hueBusy() const { return m_hueBusy; }
-    bool reconnectingHue() const { return m_reconnectingHue; }
-    const QString& pairingHost() const { return m_pairingHost; }
-    void setPairingHost(const QString& host);
-    const std::optional<PairingState>& pairing() const { return m_pairing; }
-    const std::optional<QString>& hueMessage() const { return m_hueMessage; }
-    void setHueMessage(const std::optional<QString>& message);
-    const std::optional<QString>& error() const { return m_error; }
-    void setError(const std::optional<QString>& error);
-    const std::optional<RecoveryRecord>& recovery() const { return m_recovery; }
-    const std::optional<QString>& statusNote() const { return m_statusNote; }
-    qint64 frames() const { return m_frames; }
+    std::optional<double> poofAt() const { return m_session->poofAt(); }
+    const QString& areaID() const { return m_lamps->areaID(); }
+    const QSet<QString>& selectedLights() const { return m_lamps->lights(); }
+    const HueInventory& realInventory() const { return m_bridge->inventory(); }
+    const std::optional<QString>& bridgeHost() const { return m_bridge->host(); }
+    bool hueConnected() const { return m_bridge->connected(); }
+    bool hueBusy() const { return m_bridge->busy(); }
+    bool reconnectingHue() const { return m_bridge->reconnecting(); }
+    const QString& pairingHost() const { return m_bridge->pairingHost(); }
+    void setPairingHost(const QString& host) { m_bridge->setPairingHost(host); }
+    const std::optional<PairingState>& pairing() const { return m_bridge->pairing(); }
+    const std::optional<QString>& hueMessage() const { return m_bridge->message(); }
+    void setHueMessage(const std::optional<QString>& message) { m_bridge->setMessage(message); }
+    const std::optional<QString>& error() const { return m_session->error(); }
+    void setError(const std::optional<QString>& error) { m_session->setError(error); }
+    const std::optional<RecoveryRecord>& recovery() const { return m_session->recovery(); }
+    const std::optional<QString>& statusNote() const { return m_session->statusNote(); }
+    qint64 frames() const { return m_session->frames(); }
+    double pairingUntil() const { return m_bridge->pairingUntil(); }
+    int pairingSecondsLeft() const { return m_bridge->pairingSecondsLeft(); }
 
     // --- owned links and plain state the views use
     TrainerConnection& trainer() { return *m_trainer; }
@@ -208,7 +216,7 @@ public:
     const Clock& clock() const { return m_clock; }
     const MotionPreference& motion() const { return m_motion; }
     // No light-recovery record is pending, in memory or at its place on disk.
-    bool lampsRestored() const;
+    bool lampsRestored() const { return m_session->lampsRestored(); }
     double goUntil() const { return m_goUntil; }
     bool showsGo() const { return m_showsGo; }
     double rattleTestUntil() const { return m_rattleTestUntil; }
@@ -217,19 +225,22 @@ public:
     // --- derived rules, computed on every read
     const HueInventory& inventory() const;
     // The chosen area in the current inventory, found again only when either changes.
-    const std::optional<HueResource>& area() const { return m_area; }
-    QList<HueResource> areaLights() const;
+    const std::optional<HueResource>& area() const { return m_lamps->area(); }
+    QList<HueResource> areaLights() const { return m_lamps->areaLights(); }
     bool canChangeDemo() const;
     // Whether "Put them back" can run now: every button that restores the pending record asks this.
     bool canRecoverLights() const;
     bool busyForUpdates() const;
     bool rattleTesting() const;
     bool freshPower() const;
-    bool bikeReady() const;
-    Q_INVOKABLE bool isReady(SetupItem item) const;
-    bool allReady() const;
-    bool canStart() const;
-    std::optional<Blocker> blocker() const;
+    Readiness readiness() const { return Readiness::of(readinessSnapshot()); }
+    bool bikeReady() const { return isReady(SetupItem::bike); }
+    bool bridgeReady() const { return isReady(SetupItem::bridge); }
+    bool lampsReady() const { return isReady(SetupItem::lamps); }
+    bool isReady(SetupItem item) const { return readiness().isReady(item); }
+    bool allReady() const { return readiness().allReady(); }
+    bool canStart() const { return readiness().canStart; }
+    std::optional<Blocker> blocker() const { return readiness().blocker; }
     double previewBrightness() const;
     double displayBrightness() const;
 
@@ -237,10 +248,10 @@ public:
     Q_INVOKABLE void start();
     // From a countdown or a run: paused, lamps at 0.65, the reason as the note.
     Q_INVOKABLE void pause() { pause(std::nullopt); }
-    void pause(const std::optional<QString>& reason);
-    Q_INVOKABLE void resume();
-    Q_INVOKABLE void playAgain();
-    Q_INVOKABLE void stop(bool lightsOn = false);
+    void pause(const std::optional<QString>& reason) { m_session->pause(reason); }
+    Q_INVOKABLE void resume() { m_session->resume(); }
+    Q_INVOKABLE void playAgain() { m_session->playAgain(); }
+    Q_INVOKABLE void stop(bool lightsOn = false) { m_session->stop(lightsOn); }
     Q_INVOKABLE void recoverLights();
     // Ends the session with the lamps put back, within bounded time; returns when the program may end.
     QCoro::Task<> prepareToQuit();
@@ -254,23 +265,45 @@ public:
     Q_INVOKABLE void openSetup(SetupItem item) { openSetup(std::optional<SetupItem>(item)); }
     void openSetup(std::optional<SetupItem> item);
     Q_INVOKABLE void advanceSetup();
-    void restoreSelection();
-    void reconcileSelection();
-    void saveSelection();
+    void restoreSelection() { m_lamps->restore(); }
+    void reconcileSelection() { m_lamps->reconcile(); }
+    void saveSelection() { m_lamps->save(); }
     Q_INVOKABLE void chooseArea(const QString& areaID);
+    // Selects or clears the lamp together with every lamp that shares a streaming channel with it, and
+    // with those lamps' channel mates in turn.
+    Q_INVOKABLE void toggleLight(const QString& lightID);
 
     Q_INVOKABLE void reconnectHue();
+    Q_INVOKABLE void cancelHueReconnect() { m_bridge->cancelReconnect(); }
+    // Pairs the Bridge at `host` by its link button within 90 s. `name` is shown while pairing (the host
+    // when absent); `expectedID` is the Bridge ID discovery found. Refused while a Bridge operation runs,
+    // outside the idle phase and while quitting.
+    void pair(const QString& host, const std::optional<QString>& name, const std::optional<QString>& expectedID);
+    // For QML: an empty name or Bridge ID counts as none.
+    Q_INVOKABLE void pair(const QString& host, const QString& name, const QString& expectedID);
+    Q_INVOKABLE void cancelPairing() { m_bridge->cancelPairing(); }
+    Q_INVOKABLE void refreshHue();
+    Q_INVOKABLE void forgetHue();
+    // A new Entertainment area "Glowmill · " + the room's name from the lamps of a room or zone.
+    Q_INVOKABLE void createArea(const QString& roomID);
+    // Moves the setup focus on from the bike panel once the trainer link connects (checked every 0.5 s,
+    // at most 40 times, while it is connecting).
+    Q_INVOKABLE void advanceWhenBikeReady();
 
     // --- the main loop and the callbacks; public so the timer, the links and tests reach them
     void tick();
     void updateRattle(double now);
     // The trainer's watts, as decoded.
     void receive(double watts);
-    void streamFailed(const QString& description);
+    void streamFailed(const QString& description) { m_session->streamFailed(description); }
 
     // --- QML forms
-    QString modeText() const;
-    void setModeText(const QString& mode);
+    QString modeText() const { return generatorModeText(m_settings.mode); }
+    void setModeText(const QString& mode)
+    {
+        if (const std::optional<GeneratorMode> chosen = generatorModeFromText(mode))
+            editSettings(&GeneratorSettings::mode, *chosen);
+    }
     double fullWatts() const { return m_settings.fullWatts; }
     void setFullWatts(double value) { editSettings(&GeneratorSettings::fullWatts, value); }
     double lowerWatts() const { return m_settings.lowerWatts; }
@@ -292,34 +325,44 @@ public:
     double roadFeelStrength() const { return m_settings.roadFeelStrength; }
     void setRoadFeelStrength(double value) { editSettings(&GeneratorSettings::roadFeelStrength, value); }
     bool settingsValid() const { return m_settings.isValid(); }
-    QString conditionText() const;
-    double elapsed() const { return m_engine.elapsed; }
-    double inRange() const { return m_engine.inRange; }
-    double bestStreak() const { return m_engine.bestStreak; }
-    double score() const { return m_engine.score(); }
+    QString conditionText() const { return generatorConditionText(engine().condition); }
+    double elapsed() const { return engine().elapsed; }
+    double inRange() const { return engine().inRange; }
+    double bestStreak() const { return engine().bestStreak; }
+    double score() const { return engine().score(); }
     int rattleValue() const { return static_cast<int>(m_rattle); }
-    bool hasPoof() const { return m_poofAt.has_value(); }
-    double poofAtValue() const { return m_poofAt.value_or(0.0); }
-    QStringList selectedLightList() const;
-    QString bridgeHostText() const { return m_bridgeHost.value_or(QString()); }
-    bool hasPairing() const { return m_pairing.has_value(); }
-    QString pairingName() const { return m_pairing ? m_pairing->name : QString(); }
-    QDateTime pairingDeadline() const { return m_pairing ? m_pairing->deadline : QDateTime(); }
-    QString hueMessageText() const { return m_hueMessage.value_or(QString()); }
+    bool hasPoof() const { return poofAt().has_value(); }
+    double poofAtValue() const { return poofAt().value_or(0.0); }
+    QStringList selectedLightList() const { return m_lamps->lightList(); }
+    QString bridgeHostText() const { return bridgeHost().value_or(QString()); }
+    bool hasPairing() const { return pairing().has_value(); }
+    QString pairingName() const { return pairing() ? pairing()->name : QString(); }
+    QDateTime pairingDeadline() const { return pairing() ? pairing()->deadline : QDateTime(); }
+    QString hueMessageText() const { return hueMessage().value_or(QString()); }
     // An empty text clears the message.
-    void setHueMessageText(const QString& message);
-    QString errorText() const { return m_error.value_or(QString()); }
+    void setHueMessageText(const QString& message)
+    {
+        setHueMessage(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    }
+    QString errorText() const { return error().value_or(QString()); }
     // An empty text clears the banner.
-    void setErrorText(const QString& error);
-    bool hasRecovery() const { return m_recovery.has_value(); }
-    QString statusNoteText() const { return m_statusNote.value_or(QString()); }
+    void setErrorText(const QString& error)
+    {
+        setError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    }
+    bool hasRecovery() const { return recovery().has_value(); }
+    QString statusNoteText() const { return statusNote().value_or(QString()); }
     TrainerConnection* trainerObject() { return m_trainer.get(); }
     HueDiscovery* discoveryObject() { return m_discovery.get(); }
     bool hasArea() const { return area().has_value(); }
     bool hasBlocker() const { return blocker().has_value(); }
-    QString blockerText() const;
+    QString blockerText() const { return blocker().value_or(Blocker{}).text; }
     // The item's text, or empty when the blocker names none.
-    QString blockerItem() const;
+    QString blockerItem() const
+    {
+        const std::optional<SetupItem> item = blocker().value_or(Blocker{}).item;
+        return item ? setupItemText(*item) : QString();
+    }
 
 signals:
     void screenChanged();
@@ -345,6 +388,7 @@ signals:
     void reconnectingHueChanged();
     void pairingHostChanged();
     void pairingChanged();
+    void pairingSecondsLeftChanged();
     void hueMessageChanged();
     void errorChanged();
     void recoveryChanged();
@@ -364,7 +408,7 @@ signals:
     void canRecoverLightsChanged();
     void busyForUpdatesChanged();
     void freshPowerChanged();
-    // bikeReady, isReady and allReady.
+    // bikeReady, bridgeReady, lampsReady and allReady.
     void readinessChanged();
     void canStartChanged();
     void blockerChanged();
@@ -379,34 +423,25 @@ private:
         bool busyForUpdates = false;
         bool rattleTesting = false;
         bool freshPower = false;
-        bool bikeReady = false;
-        std::array<bool, 3> ready{};
-        bool canStart = false;
-        std::optional<Blocker> blocker;
+        Readiness readiness;
         double previewBrightness = 0;
         double displayBrightness = 0;
     };
 
-    // One channel of the session's area as every frame colours it; fixed for the session.
-    struct FrameChannel {
-        std::uint8_t id = 0;
-        bool selected = false; // drives at least one selected lamp: shows the game light
-        RGB baseline;          // its colour before the session, for when it is not selected
-    };
-
     void startUp();
-    void readRecovery();
-    // A launch that could not look into the record's folder may have missed a record there: a real
-    // start looks again first, and goes on only when the folder can be read and holds no record.
-    // Otherwise it says why (in `error`) or offers the record it found.
-    bool recheckRecoveryFolder();
+    // The pieces' signals to the controller's, and the links' callbacks: every wiring in one place.
+    void wire();
+    void unwire();
+    // The session runner's changes, announced as the controller's.
+    void sessionChanged(SessionRunner::Change change);
+    Readiness::Snapshot readinessSnapshot() const;
 
     // Recomputes every derived rule and announces those that changed.
     void refreshDerived();
-    // Finds the chosen area again; every change of m_areaID, m_demo or the real inventory calls it.
-    void refreshArea();
     // Only the two brightness rules: the part that moves at the tick rate.
     void refreshDisplay();
+    // The current inventory changed: the area is found again and announced.
+    void inventorySwitched();
 
     template <typename T> void editSettings(T GeneratorSettings::*member, T value)
     {
@@ -415,210 +450,57 @@ private:
         setSettings(edited);
     }
 
-    void setPhase(SessionPhase phase);
-    void setDemoFlag(bool demo);
     void setWatts(double watts);
-    void setBrightness(double brightness);
-    void setEngine(const GeneratorEngine& engine);
-    void setCountdown(int countdown);
     void setRattle(RattleLevel rattle);
-    void setPoofAt(std::optional<double> poofAt);
-    void setAreaID(const QString& areaID);
-    void setSelectedLights(const QSet<QString>& lights);
-    void setRealInventory(const HueInventory& inventory);
-    void setBridgeHost(const std::optional<QString>& host);
-    void setHueConnected(bool connected);
-    void setHueBusy(bool busy);
-    void setReconnectingHue(bool reconnecting);
-    void setRecovery(const std::optional<RecoveryRecord>& record);
-    void setStatusNote(const std::optional<QString>& note);
-    void setFrames(qint64 frames);
     void setQuitting(bool quitting);
     void setGoUntil(double until);
     void refreshShowsGo();
 
     void postCue(SoundCue cue);
-    void beginCountdown();
     void trainerDisconnected();
-    void sendFrame();
-
-    // The start task: validation, then the demo's countdown or the real start.
-    QCoro::Task<> runSession(CancelToken token);
-    QCoro::Task<Result<void>> startSession(CancelToken token);
-    // The area checks of a start; fills the session's channels.
-    std::optional<AppError> validateArea(QList<LightSnapshot>& snapshots);
-    // The checks between the start's steps: an AppError to fail with, or none to go on.
-    std::optional<AppError> startCheckpoint(const CancelToken& token) const;
-    // What the start does once a real session is validated: the Bridge's part.
-    QCoro::Task<Result<void>> startRealSession(CancelToken token, QList<LightSnapshot> snapshots);
-    // The failure path of the start task.
-    QCoro::Task<> startFailed(AppError failure);
-    QCoro::Task<> cleanup(bool lightsOn, bool ownedSession, CancelToken token);
-    // The Bridge's part of a cleanup: stop its streaming and put the record's lamps back.
-    QCoro::Task<> restoreRecord(bool lightsOn, bool ownedSession, CancelToken token);
-    void closingReset();
-    void clearHealth();
-
-    void runDemoScript(const QString& text);
-    QCoro::Task<> runScriptStep(Demo::Step step);
-    void perform(const Demo::Command& command);
-
-    // --- session health and the cleanup's own report
-    // Launches a look at the session's area when one is due: at most every 5 s, one at a time.
-    void launchHealthCheck(double now);
-    QCoro::Task<> checkHealth(QUuid generation, std::shared_ptr<HueAPI> client, QString areaID,
-                              std::optional<QString> owner, CancelToken token);
-    // Every text the cleanup shows goes through here, so a failed start can tell that it spoke.
-    void reportCleanup(const QString& text);
+    QCoro::Task<> waitForBike();
 
     // --- given
     Clock& m_clock;
     Preferences& m_preferences;
-    AppServices::Hue m_hueServices;
     SoundPlayer& m_sound;
-    ProcessActivity& m_activity;
     SleepNotifier& m_sleep;
     MotionPreference& m_motion;
-    QString m_dataLocation;
     QStringList m_arguments; // the program first
-    int m_demoLamps;
-    HueInventory m_demoInventory;
-    // Cancelled first thing in the destructor: every suspended task of the controller ends there.
-    CancelToken m_lifetime;
+
+    // --- the pieces, made after the links and kept past them: the views may still read the controller
+    // while a link goes (their tasks end first, in the destructor)
+    std::unique_ptr<DemoDriver> m_demo;
+    std::unique_ptr<BridgeLink> m_bridge;
+    std::unique_ptr<LampSelection> m_lamps;
+    std::unique_ptr<SessionRunner> m_session;
+
+    // --- the device links
+    std::unique_ptr<TrainerConnection> m_trainer;
+    std::unique_ptr<HueDiscovery> m_discovery;
+    std::unique_ptr<HueReconnector> m_hueReconnector;
+    std::unique_ptr<HueStreamer> m_streamer;
 
     // --- published
     Screen m_screen = Screen::setup;
     SetupItem m_setupFocus = SetupItem::bike;
     GeneratorSettings m_settings;
     bool m_soundEnabled = true;
-    SessionPhase m_phase = SessionPhase::idle;
-    bool m_demo = false;
-    double m_demoWatts = 145;
-    bool m_automaticDemo = false;
     double m_watts = 0;
-    double m_brightness = 0;
-    GeneratorEngine m_engine;
-    int m_countdown = 3;
     RattleLevel m_rattle = RattleLevel::off;
-    std::optional<double> m_poofAt;
-    QString m_areaID;
-    std::optional<HueResource> m_area; // follows m_areaID and inventory(): see refreshArea()
-    QSet<QString> m_selectedLights;
-    HueInventory m_realInventory;
-    std::optional<QString> m_bridgeHost;
-    bool m_hueConnected = false;
-    bool m_hueBusy = false;
-    bool m_reconnectingHue = false;
-    QString m_pairingHost;
-    std::optional<PairingState> m_pairing;
-    std::optional<QString> m_hueMessage;
-    std::optional<QString> m_error;
-    std::optional<RecoveryRecord> m_recovery;
-    bool m_recoveryFolderUnreadable = false; // the launch could not look for a record
-    std::optional<QString> m_statusNote;
-    qint64 m_frames = 0;
-
-    // --- owned
-    std::unique_ptr<TrainerConnection> m_trainer;
-    std::unique_ptr<HueDiscovery> m_discovery;
-    std::unique_ptr<HueReconnector> m_hueReconnector;
-    std::unique_ptr<HueStreamer> m_streamer;
-    std::shared_ptr<HueAPI> m_hue;
-    PowerFilter m_filter;
-    std::unique_ptr<ClockTimer> m_timer;
-
-    // --- plain
-    bool m_activityHeld = false;
-    double m_lastTick = 0;
-    double m_countdownUntil = 0;
+    bool m_quitting = false;
     double m_goUntil = 0;
     bool m_showsGo = false;
     double m_rattleTestUntil = 0;
-    std::optional<double> m_lastSample;
-    double m_lastDemoSample = 0;
-    double m_lastHealthCheck = 0;
-    SessionHealth m_health;
-    CancelToken m_healthTask;
-    bool m_healthTaskRunning = false;
-    // The current start or cleanup task's token; cancelling it cancels that task.
-    CancelToken m_sessionTask;
-    CancelToken m_pairTask;
-    bool m_quitting = false;
-    bool m_abandonedCleanup = false;
-    bool m_stopRequested = false;
-    bool m_pendingLightsOn = false;
-    bool m_sessionDemo = false;
-    bool m_streamingAttempted = false;
-    QList<HueChannel> m_channels;
-    QString m_sessionAreaID;
-    std::optional<HueStreamHeader> m_sessionHeader; // made once per session; absent for an id the stream refuses
-    QSet<QString> m_sessionSelection;
-    QHash<std::uint8_t, RGB> m_baselineColors;
-    std::vector<FrameChannel> m_frameChannels;
-    HueInventory m_sessionInventory;
-    // Reused by every frame, so the tick allocates nothing once a session runs.
-    std::vector<HueStreamPacket::Channel> m_frame;
 
+    // --- plain
+    PowerFilter m_filter;
+    std::unique_ptr<ClockTimer> m_timer;
+    double m_lastTick = 0;
+    std::optional<double> m_lastSample;
     Derived m_derived;
 
-    // --- session health and the cleanup's own report
-    // Set when the running (or last) cleanup put a text of its own in the banner.
-    bool m_cleanupReported = false;
-
-    // ======== Pairing, saved-Bridge reconnect, refresh, forget, lamp selection and setup focus ========
-
-    // The pairing's limit as an uptime on the controller's clock, and the whole seconds left of it (0 when
-    // no pairing runs); both follow the monotonic clock, so a step of the wall clock changes neither.
-    Q_PROPERTY(double pairingUntil READ pairingUntil NOTIFY pairingChanged)
-    Q_PROPERTY(int pairingSecondsLeft READ pairingSecondsLeft NOTIFY pairingSecondsLeftChanged)
-
-public:
-    static constexpr double pairingSeconds = 90;
-    static constexpr double linkButtonRetrySeconds = 1.2;
-    static constexpr double unreachableRetrySeconds = 1.5;
-    static constexpr double bikePollSeconds = 0.5;
-    static constexpr int bikePollLimit = 40;
-
-    // Pairs the Bridge at `host` by its link button within 90 s. `name` is shown while pairing (the host
-    // when absent); `expectedID` is the Bridge ID discovery found. Refused while a Bridge operation runs,
-    // outside the idle phase and while quitting.
-    void pair(const QString& host, const std::optional<QString>& name, const std::optional<QString>& expectedID);
-    // For QML: an empty name or Bridge ID counts as none.
-    Q_INVOKABLE void pair(const QString& host, const QString& name, const QString& expectedID);
-    Q_INVOKABLE void cancelPairing();
-    Q_INVOKABLE void cancelHueReconnect();
-    Q_INVOKABLE void refreshHue();
-    Q_INVOKABLE void forgetHue();
-    // Selects or clears the lamp together with every lamp that shares a streaming channel with it, and
-    // with those lamps' channel mates in turn.
-    Q_INVOKABLE void toggleLight(const QString& lightID);
-    // A new Entertainment area "Glowmill · " + the room's name from the lamps of a room or zone.
-    Q_INVOKABLE void createArea(const QString& roomID);
-    // Moves the setup focus on from the bike panel once the trainer link connects (checked every 0.5 s,
-    // at most 40 times, while it is connecting).
-    Q_INVOKABLE void advanceWhenBikeReady();
-
-    double pairingUntil() const { return m_pairing ? m_pairingUntil : 0.0; }
-    int pairingSecondsLeft() const { return m_pairingSecondsLeft; }
-
-signals:
-    void pairingSecondsLeftChanged();
-
-private:
-    // The pairing task: its outcome goes to the Bridge message unless it was cancelled.
-    QCoro::Task<> runPairing(QString host, std::optional<QString> expectedID, CancelToken token);
-    QCoro::Task<Result<void>> pairBridge(QString host, std::optional<QString> expectedID, CancelToken token);
-    void endPairing();
-    void setPairing(const std::optional<PairingState>& pairing);
-    // Takes the seconds-left figure anew and arms the timer for its next change.
-    void updatePairingSecondsLeft();
-    QCoro::Task<> runRefresh(std::shared_ptr<HueAPI> client);
-    QCoro::Task<> runForget();
-    QCoro::Task<> runCreateArea(std::shared_ptr<HueAPI> client, QString name,
-                                QList<HueEntertainmentArea::Member> members);
-    QCoro::Task<> waitForBike();
-
-    double m_pairingUntil = 0;
-    int m_pairingSecondsLeft = 0;
-    std::unique_ptr<ClockTimer> m_pairingCountdown;
+    // The controller's own waits end with it.
+    CancelToken m_waits;
+    LifetimeWatch::Source m_lifetime;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GeneratorCore/Hue/HueEntertainmentArea.h"
 #include "GeneratorCore/Hue/HueInventory.h"
 
 #include <QList>
@@ -17,7 +18,7 @@ inline constexpr const char* areaID = "a18a17d0-1d79-432d-84a9-5c531b1187bd";
 inline constexpr const char* lampsVariable = "GLWM_DEMO_LAMPS";
 inline constexpr int defaultLamps = 3;
 inline constexpr int minimumLamps = 1;
-inline constexpr int maximumLamps = 10;
+inline constexpr int maximumLamps = HueEntertainmentArea::maximumLamps; // as many as a real area holds
 
 // The number of lamps in the demo area that a value of GLWM_DEMO_LAMPS asks for: a decimal integer (an
 // optional sign and digits only, within 64 bits) held to 1...10; empty or anything else gives 3.

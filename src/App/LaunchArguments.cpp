@@ -4,7 +4,8 @@ LaunchArguments LaunchArguments::scan(const QStringList& arguments)
 {
     const QString demoFlag = QStringLiteral("--demo");
     const QString setupFlag = QStringLiteral("--setup");
-    const QString setupPrefix = QStringLiteral("--setup=");
+    // The item follows the length of "--setup=", whatever the eighth character is.
+    const qsizetype setupItemAt = QStringLiteral("--setup=").size();
     const QString scriptPrefix = QStringLiteral("--demo-script=");
 
     LaunchArguments launch;
@@ -13,11 +14,11 @@ LaunchArguments LaunchArguments::scan(const QStringList& arguments)
         const QString& argument = arguments[index];
         if (argument == demoFlag) {
             launch.demo = true;
-        } else if (argument == setupFlag || argument.startsWith(setupPrefix)) {
+        } else if (argument.startsWith(setupFlag)) {
             if (launch.setup)
                 continue;
             launch.setup = true;
-            const QString item = argument.mid(setupPrefix.size());
+            const QString item = argument.mid(setupItemAt);
             if (item == QLatin1String("bike") || item == QLatin1String("bridge") || item == QLatin1String("lamps"))
                 launch.setupItem = item;
         } else if (argument.startsWith(scriptPrefix) && !script) {

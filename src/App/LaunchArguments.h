@@ -5,7 +5,8 @@
 
 #include <optional>
 
-// What the command line asks of a launch: "--demo", "--setup" or "--setup=<item>", and
+// What the command line asks of a launch: "--demo", "--setup" or "--setup=<item>" (any argument that
+// begins with "--setup"), and
 // "--demo-script=<script>" (which counts only together with "--demo"). Other arguments are left alone:
 // Qt and the desktop may pass their own.
 struct LaunchArguments {
@@ -17,7 +18,8 @@ struct LaunchArguments {
     friend bool operator==(const LaunchArguments&, const LaunchArguments&) = default;
 
     // Reads the arguments as QCoreApplication::arguments() gives them: the first, the program itself,
-    // is skipped. A setup argument is "--setup" alone or "--setup=" and a text; only the first counts,
-    // and a text that names no setup item leaves the focus alone.
+    // is skipped. A setup argument is any that begins with "--setup"; only the first counts, its item is
+    // the text after its first eight characters (the length of "--setup="), and a text that names no
+    // setup item leaves the focus alone.
     static LaunchArguments scan(const QStringList& arguments);
 };

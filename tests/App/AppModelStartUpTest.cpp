@@ -77,15 +77,13 @@ TEST_P(StoredSettings, AreUsedOnlyWhenTheyReadAndAreValid)
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, StoredSettings,
-    ::testing::Values(SettingsCase{"absent", std::nullopt, GeneratorSettings()},
-                      SettingsCase{"valid", custom().toJson(), custom()},
-                      SettingsCase{"lowerNotBelowUpper",
-                                   QByteArray(R"({"version":3,"lowerWatts":180,"upperWatts":180})"),
-                                   GeneratorSettings()},
-                      SettingsCase{"corrupt", QByteArray("{\"version\":3,"), GeneratorSettings()},
-                      SettingsCase{"wrongType", QByteArray(R"({"version":3,"fullWatts":"lots"})"), GeneratorSettings()},
-                      SettingsCase{"oldVersionGraceMended", QByteArray(R"({"version":1,"overloadGrace":1.0})"),
-                                   withGrace(1.5)}),
+    ::testing::Values(
+        SettingsCase{"absent", std::nullopt, GeneratorSettings()}, SettingsCase{"valid", custom().toJson(), custom()},
+        SettingsCase{"lowerNotBelowUpper", QByteArray(R"({"version":3,"lowerWatts":180,"upperWatts":180})"),
+                     GeneratorSettings()},
+        SettingsCase{"corrupt", QByteArray("{\"version\":3,"), GeneratorSettings()},
+        SettingsCase{"wrongType", QByteArray(R"({"version":3,"fullWatts":"lots"})"), GeneratorSettings()},
+        SettingsCase{"oldVersionGraceMended", QByteArray(R"({"version":1,"overloadGrace":1.0})"), withGrace(1.5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the light-recovery record, on every launch
@@ -94,7 +92,9 @@ const QString areaID = QStringLiteral("5d3a2c1b-7e6f-4a09-8b1c-0d2e3f405162");
 
 RecoveryRecord pendingRecord()
 {
-    return RecoveryRecord{QStringLiteral("001788fffe123456"), areaID, QStringLiteral("8c1d5d2e-4b0a-4c3e-9f11-2a7b6c5d4e3f"),
+    return RecoveryRecord{QStringLiteral("001788fffe123456"),
+                          areaID,
+                          QStringLiteral("8c1d5d2e-4b0a-4c3e-9f11-2a7b6c5d4e3f"),
                           {LightSnapshot{QStringLiteral("7f1e2d3c-0000-4000-8000-000000000001"), true, 40, {}, 300}}};
 }
 
@@ -212,21 +212,32 @@ const QStringList oneLamp{QStringLiteral("7f1e2d3c-0000-4000-8000-000000000001")
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstScreen,
-    ::testing::Values(ScreenCase{"allSaved", true, true, oneLamp, {}, Screen::stage, SetupItem::bike},
-                      ScreenCase{"noTrainer", false, true, oneLamp, {}, Screen::setup, SetupItem::bike},
-                      ScreenCase{"noBridge", true, false, oneLamp, {}, Screen::setup, SetupItem::bike},
-                      ScreenCase{"emptyLampList", true, true, QStringList(), {}, Screen::setup, SetupItem::bike},
-                      ScreenCase{"noLampList", true, true, std::nullopt, {}, Screen::setup, SetupItem::bike},
-                      ScreenCase{"setupLamps", true, true, oneLamp, {"--setup=lamps"}, Screen::setup, SetupItem::lamps},
-                      ScreenCase{"setupAlone", true, true, oneLamp, {"--setup"}, Screen::setup, SetupItem::bike},
-                      ScreenCase{"setupUnknownItem", true, true, oneLamp, {"--setup=oven"}, Screen::setup,
-                                 SetupItem::bike},
-                      ScreenCase{"onlyTheFirstSetupCounts", false, false, std::nullopt,
-                                 {"--setup=bridge", "--setup=lamps"}, Screen::setup, SetupItem::bridge},
-                      ScreenCase{"demoShowsTheStage", false, false, std::nullopt, {"--demo"}, Screen::stage,
-                                 SetupItem::bike},
-                      ScreenCase{"demoWithSetup", false, false, std::nullopt, {"--demo", "--setup=bridge"},
-                                 Screen::setup, SetupItem::bridge}),
+    ::testing::Values(
+        ScreenCase{"allSaved", true, true, oneLamp, {}, Screen::stage, SetupItem::bike},
+        ScreenCase{"noTrainer", false, true, oneLamp, {}, Screen::setup, SetupItem::bike},
+        ScreenCase{"noBridge", true, false, oneLamp, {}, Screen::setup, SetupItem::bike},
+        ScreenCase{"emptyLampList", true, true, QStringList(), {}, Screen::setup, SetupItem::bike},
+        ScreenCase{"noLampList", true, true, std::nullopt, {}, Screen::setup, SetupItem::bike},
+        ScreenCase{"setupLamps", true, true, oneLamp, {"--setup=lamps"}, Screen::setup, SetupItem::lamps},
+        ScreenCase{"setupAlone", true, true, oneLamp, {"--setup"}, Screen::setup, SetupItem::bike},
+        ScreenCase{"setupUnknownItem", true, true, oneLamp, {"--setup=oven"}, Screen::setup, SetupItem::bike},
+        ScreenCase{
+            "anyArgumentBeginningWithSetup", true, true, oneLamp, {"--setup:bridge"}, Screen::setup, SetupItem::bridge},
+        ScreenCase{"onlyTheFirstSetupCounts",
+                   false,
+                   false,
+                   std::nullopt,
+                   {"--setup=bridge", "--setup=lamps"},
+                   Screen::setup,
+                   SetupItem::bridge},
+        ScreenCase{"demoShowsTheStage", false, false, std::nullopt, {"--demo"}, Screen::stage, SetupItem::bike},
+        ScreenCase{"demoWithSetup",
+                   false,
+                   false,
+                   std::nullopt,
+                   {"--demo", "--setup=bridge"},
+                   Screen::setup,
+                   SetupItem::bridge}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- demo launch against a normal one

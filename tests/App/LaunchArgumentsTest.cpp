@@ -43,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"SetupItemIsCaseSensitive", {"--setup=Lamps"}, with(false, true)},
         LaunchCase{"OnlyTheFirstSetupCounts", {"--setup=wifi", "--setup=lamps"}, with(false, true)},
         LaunchCase{"OnlyTheFirstSetupCountsEvenWhenBare", {"--setup", "--setup=bridge"}, with(false, true)},
-        LaunchCase{"SetupFollowedByOtherLettersIsNoSetup", {"--setupbike", "--setup-lamps"}, with(false, false)},
+        // Any argument that begins with "--setup" is one; its item starts at the ninth character.
+        LaunchCase{"SetupFollowedByOtherLettersIsStillSetup", {"--setupbike", "--setup=lamps"}, with(false, true)},
+        LaunchCase{"AnyEighthCharacterBeforeTheItem", {"--setup:lamps"}, with(false, true, QStringLiteral("lamps"))},
+        LaunchCase{"ADashAsTheEighthCharacter", {"--setup-bridge"}, with(false, true, QStringLiteral("bridge"))},
+        LaunchCase{"TheItemNeedsItsEighthCharacter", {"--setuplamps"}, with(false, true)},
+        LaunchCase{"SetupIsCaseSensitive", {"--Setup=lamps", "-setup=bike"}, with(false, false)},
         LaunchCase{"ScriptWithoutDemoIsIgnored", {"--demo-script=1:start"}, with(false, false)},
         LaunchCase{"ScriptWithDemo",
                    {"--demo-script=1:start,4:stop", "--demo"},

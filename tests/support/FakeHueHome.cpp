@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray numberedID(const char* prefix, int index)
@@ -46,8 +48,9 @@ FakeHueHome FakeHueHome::withLamps(int count, QList<Channel> channels)
 {
     FakeHueHome home;
     for (int i = 0; i < count; ++i)
-        home.lamps.append({lampID(i), "Lamp " + QByteArray::number(i + 1), i % 2 == 0, 20.0 + 10 * i, 0.3 + 0.02 * i,
-                           0.35 + 0.01 * i});
+        // Brightness 20, 30, ... held to 100, the most a lamp reports.
+        home.lamps.append({lampID(i), "Lamp " + QByteArray::number(i + 1), i % 2 == 0, std::min(20.0 + 10 * i, 100.0),
+                           0.3 + 0.02 * i, 0.35 + 0.01 * i});
     home.channels = std::move(channels);
     return home;
 }

@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,20 @@ bool GeneratorSettings::isValid() const
     }
     return fullWatts > 0 && lowerWatts > 0 && lowerWatts < upperWatts && duration > 0 && overloadGrace >= 0 &&
            smoothing >= 0 && sputter >= 0 && sputter <= 1 && roadFeelStrength >= 0 && roadFeelStrength <= 1;
+}
+
+double GeneratorSettings::previewBrightness(double watts) const
+{
+    // Invalid settings (a zero full-light wattage, a band of zero width...) would divide by zero.
+    if (!isValid())
+        return 0;
+    if (mode == GeneratorMode::free)
+        return std::min(watts / fullWatts, 1.0);
+    if (watts < lowerWatts)
+        return 0.7 * watts / lowerWatts;
+    if (watts <= upperWatts)
+        return 0.7 + 0.3 * (watts - lowerWatts) / std::max(upperWatts - lowerWatts, 1.0);
+    return 1;
 }
 
 std::optional<QByteArray> GeneratorSettings::toJson() const

@@ -31,6 +31,11 @@ struct GeneratorSettings {
     // Every double finite and every value inside its range.
     bool isValid() const;
 
+    // The brightness the idle stage previews for these smoothed watts, 0...1: the share of fullWatts in
+    // free ride; in the challenge 0.7 at the band's lower end, rising to 1 at its upper end. 0 for
+    // invalid settings.
+    double previewBrightness(double watts) const;
+
     // One compact JSON object with all twelve members, "version" first. Absent when a double is not
     // finite, since JSON has no way to hold it.
     std::optional<QByteArray> toJson() const;

@@ -212,6 +212,20 @@ QHash<QString, const HueResource*> renderingServices(const QList<HueResource>& r
     return services;
 }
 
+// The first resource that passes `keep` with this id, in the code-point order of names that
+// sortedByCodePoints() gives (equal names in list order), without sorting.
+const HueResource* firstNamed(const QList<HueResource>& resources, bool (*keep)(const HueResource&), const QString& id)
+{
+    const HueResource* first = nullptr;
+    for (const HueResource& resource : resources) {
+        if (keep(resource) && resource.id == id &&
+            (!first || codePointLess(resource.name().normalized(QString::NormalizationForm_C),
+                                     first->name().normalized(QString::NormalizationForm_C))))
+            first = &resource;
+    }
+    return first;
+}
+
 QCollator lampCollator(const QLocale& locale, Qt::CaseSensitivity sensitivity)
 {
     // The C locale compares code units and ignores numeric mode, so Lamp 10 would come before Lamp 2.
@@ -308,14 +322,7 @@ QSet<QString> HueInventory::lightIDs(const HueChannel& channel) const
 
 QSet<QString> HueInventory::lightIDs(const QString& areaID) const
 {
-    // The first area with this id in name order, as areas() lists them.
-    const HueResource* area = nullptr;
-    for (const HueResource& resource : resources) {
-        if (isArea(resource) && resource.id == areaID &&
-            (!area || codePointLess(resource.name().normalized(QString::NormalizationForm_C),
-                                    area->name().normalized(QString::NormalizationForm_C))))
-            area = &resource;
-    }
+    const HueResource* area = firstNamed(resources, isArea, areaID);
     QSet<QString> ids;
     if (!area || !area->channels)
         return ids;
@@ -323,6 +330,40 @@ QSet<QString> HueInventory::lightIDs(const QString& areaID) const
     for (const HueChannel& channel : *area->channels)
         ids.unite(channelLights(index, channel));
     return ids;
+}
+
+std::optional<HueResource> HueInventory::area(const QString& id) const
+{
+    const HueResource* found = firstNamed(resources, isArea, id);
+    return found ? std::optional<HueResource>(*found) : std::nullopt;
+}
+
+std::optional<HueResource> HueInventory::room(const QString& id) const
+{
+    const HueResource* found = firstNamed(resources, isRoomOrZone, id);
+    return found ? std::optional<HueResource>(*found) : std::nullopt;
+}
+
+QSet<QString> HueInventory::channelGroup(const HueResource& area, const QString& lightID) const
+{
+    QList<QSet<QString>> channels;
+    if (area.channels) {
+        const LampIndex index(resources);
+        for (const HueChannel& channel : *area.channels)
+            channels.append(channelLights(index, channel));
+    }
+    // Grows the group until no channel holds some of its lamps without all of them.
+    QSet<QString> group{lightID};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QSet<QString>& channel : std::as_const(channels)) {
+            if (channel.intersects(group) && !group.contains(channel)) {
+                group.unite(channel);
+                grew = true;
+            }
+        }
+    }
+    return group;
 }
 
 QSet<QString> HueInventory::lightIDs(const HueResource& roomOrZone) const

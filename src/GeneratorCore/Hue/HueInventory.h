@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A Bridge's resource list and the questions the program asks of it. Nothing is cached: every query
 // reads `resources` again.
 struct HueInventory {
@@ -38,12 +40,21 @@ struct HueInventory {
     QList<HueResource> rooms() const;
     QList<HueResource> areas() const;
 
+    // The first Entertainment area, or room or zone, with this id in the order areas() or rooms() lists
+    // them (which a duplicated id makes matter); none when no such resource has it.
+    std::optional<HueResource> area(const QString& id) const;
+    std::optional<HueResource> room(const QString& id) const;
+
     // The lamps that the services of one channel render.
     QSet<QString> lightIDs(const HueChannel& channel) const;
     // The lamps of the Entertainment area with this id; empty when no area has it.
     QSet<QString> lightIDs(const QString& areaID) const;
     // The lamps of a room (through its devices) or of a zone (its lamps).
     QSet<QString> lightIDs(const HueResource& roomOrZone) const;
+
+    // The lamp together with every lamp that shares one of the area's streaming channels with it, and
+    // with those lamps' channel mates in turn: a group that every channel holds wholly or not at all.
+    QSet<QString> channelGroup(const HueResource& area, const QString& lightID) const;
 
     // The lamps of a room or zone that can join a new Entertainment area, each with the first
     // rendering Entertainment service of its device, in lamp order.

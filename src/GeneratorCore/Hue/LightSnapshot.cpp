@@ -68,6 +68,12 @@ QJsonObject LightSnapshot::restoration() const
     return body;
 }
 
+QJsonObject LightSnapshot::lightsOnRestoration()
+{
+    return {{QStringLiteral("on"), QJsonObject{{QStringLiteral("on"), true}}},
+            {QStringLiteral("dimming"), QJsonObject{{QStringLiteral("brightness"), 70}}}};
+}
+
 RGB LightSnapshot::rgb() const
 {
     if (!on)

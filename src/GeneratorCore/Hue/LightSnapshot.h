@@ -27,6 +27,8 @@ struct LightSnapshot {
 
     // The body of the PUT to the light that restores this state.
     QJsonObject restoration() const;
+    // The body of the PUT that leaves a lamp on at 70 % instead, for a session stopped with the lights on.
+    static QJsonObject lightsOnRestoration();
 
     // The colour the lamp's channel shows while the game does not drive it: black when off, otherwise its
     // colour point, or the warm white for a lamp without one, at the captured brightness.

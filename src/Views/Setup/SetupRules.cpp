@@ -1,5 +1,7 @@
 #include "Views/Setup/SetupRules.h"
 
+#include "App/PairingState.h"
+#include "GeneratorCore/Hue/HueEntertainmentArea.h"
 #include "Views/Kit/Theme.h"
 
 #include <algorithm>
@@ -96,7 +98,7 @@ QString SetupRules::archetypeSymbol(const QString& archetype)
 
 QString SetupRules::memberCountText(qsizetype members)
 {
-    const qsizetype shown = std::clamp<qsizetype>(members, 0, maximumAreaLamps);
+    const qsizetype shown = std::clamp<qsizetype>(members, 0, HueEntertainmentArea::maximumLamps);
     return QString::number(shown) + (members == 1 ? QStringLiteral(" lamp") : QStringLiteral(" lamps"));
 }
 
@@ -116,7 +118,7 @@ double SetupRules::ringFraction(double secondsLeft)
 {
     if (!(secondsLeft > 0))
         return 0;
-    return std::min(secondsLeft / pairingSeconds, 1.0);
+    return std::min(secondsLeft / PairingState::limitSeconds, 1.0);
 }
 
 QString SetupRules::discoveryLine(const QString& hueMessage, const QString& discoveryMessage)

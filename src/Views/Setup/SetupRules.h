@@ -35,8 +35,6 @@ public:
         double titleOpacity; // of white
     };
 
-    static constexpr double pairingSeconds = 90.0;
-    static constexpr int maximumAreaLamps = 10;
     static constexpr int maximumLampColumns = 4;
     static constexpr int foundTrainerRows = 4;
     static constexpr double cableDashSpeed = 40.0; // points a second

@@ -11,7 +11,6 @@ Item {
     // The controller's clock, for the drawn cables and the pairing ring; the system's when none.
     property ViewClock clock
 
-    readonly property bool bridgeReady: root.model.demo || root.model.hueConnected
 
     function focusSocket(item) {
         if (root.reduceMotion) {
@@ -74,7 +73,7 @@ Item {
                     objectName: "bridgeSocket"
                     symbol: "wifi.router.fill"
                     title: "Hue Bridge"
-                    ready: root.bridgeReady
+                    ready: root.model.bridgeReady
                     focused: root.model.setupFocus === SetupItem.Bridge
                     onClicked: root.focusSocket(SetupItem.Bridge)
                 }
@@ -83,7 +82,7 @@ Item {
                     width: sockets.cableWidth
                     height: 30
                     y: 104 / 2 - height / 2
-                    live: SetupRules.secondCable(root.model.bikeReady, root.bridgeReady)
+                    live: SetupRules.secondCable(root.model.bikeReady, root.model.bridgeReady)
                     reduceMotion: root.reduceMotion
                     clock: root.clock
                     Accessible.ignored: true
@@ -94,7 +93,7 @@ Item {
                     symbol: "lightbulb.fill"
                     title: "Lamps"
                     // Read with the readiness signal, so that the binding follows it.
-                    ready: root.model.allReady, root.model.isReady(SetupItem.Lamps)
+                    ready: root.model.lampsReady
                     focused: root.model.setupFocus === SetupItem.Lamps
                     onClicked: root.focusSocket(SetupItem.Lamps)
                 }

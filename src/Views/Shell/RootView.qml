@@ -22,8 +22,6 @@ Item {
 
     readonly property bool onStage: root.model.screen === AppScreen.Stage
     readonly property bool idle: root.model.phase === Phase.Idle
-    readonly property bool bridgeReady: root.model.demo || root.model.hueConnected
-    readonly property bool lampsReady: root.bridgeReady && root.model.hasArea && root.model.selectedLights.length > 0
     readonly property bool showsRecovery: root.model.hasRecovery && root.idle && !root.model.demo
     // A critically damped spring of 0.4 s response settles in about this long.
     readonly property int switchMilliseconds: root.reduceMotion ? 0 : 450
@@ -108,16 +106,16 @@ Item {
                     visible: root.onStage
                     enabled: root.idle
                     Accessible.name: lampsPlugBody.title
-                    Accessible.description: root.lampsReady ? "Ready" : "Not ready"
+                    Accessible.description: root.model.lampsReady ? "Ready" : "Not ready"
                     contentItem: Plug {
                         id: lampsPlugBody
                         symbol: "lightbulb.2.fill"
                         title: TitleBarText.lampsTitle(root.model.demo, root.model.hueConnected,
                                                        root.model.selectedLights.length)
-                        ready: root.lampsReady
+                        ready: root.model.lampsReady
                         opacity: lampsPlug.enabled ? 1 : 0.5
                     }
-                    onClicked: root.model.openSetup(root.bridgeReady ? SetupItem.Lamps : SetupItem.Bridge)
+                    onClicked: root.model.openSetup(root.model.bridgeReady ? SetupItem.Lamps : SetupItem.Bridge)
                 }
 
                 AbstractButton {

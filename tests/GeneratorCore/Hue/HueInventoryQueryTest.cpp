@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -244,6 +245,46 @@ TEST(Queries, AreaWithOneUnreadableMemberDrivesNoLamps)
     EXPECT_TRUE(decoded->skipped.isEmpty());
     EXPECT_FALSE(byID(decoded->inventory, "a").channels);
     EXPECT_TRUE(decoded->inventory.lightIDs(QString("a")).isEmpty());
+}
+
+TEST(Queries, FindsAnAreaOrARoomByIdAsTheirListsOrderThem)
+{
+    HueInventory inventory = home();
+    ASSERT_TRUE(inventory.area("a1"));
+    EXPECT_EQ(inventory.area("a1")->name(), "TV");
+    EXPECT_EQ(inventory.room("z1")->name(), "Desk zone");
+    // Only its own kind of resource counts.
+    EXPECT_FALSE(inventory.area("r1"));
+    EXPECT_FALSE(inventory.room("a1"));
+    EXPECT_FALSE(inventory.area("nowhere"));
+
+    // Of resources that share an id, the one the list shows first: by name, then in reply order.
+    inventory.resources.append(resource("a1", "entertainment_configuration", "Den"));
+    inventory.resources.append(resource("a1", "entertainment_configuration", "Den"));
+    inventory.resources.last().metadata->archetype = QStringLiteral("second");
+    inventory.resources.append(group("r1", "room", "Attic", {}));
+    for (const QString& id : {QStringLiteral("a1"), QStringLiteral("r1")}) {
+        const QList<HueResource> listed = id == "a1" ? inventory.areas() : inventory.rooms();
+        const auto first = std::find_if(listed.begin(), listed.end(), [&](const HueResource& r) { return r.id == id; });
+        EXPECT_EQ(id == "a1" ? inventory.area(id) : inventory.room(id), *first) << id.toStdString();
+    }
+    EXPECT_EQ(inventory.area("a1")->name(), "Den");
+    EXPECT_FALSE(inventory.area("a1")->metadata->archetype);
+}
+
+TEST(Queries, ChannelGroupTakesEveryChannelMateInTurn)
+{
+    // Channel 0 drives l1 and l2 (device d1), channel 1 l2 and l3, channel 2 l4 alone.
+    HueResource area = resource("a", "entertainment_configuration", "Chain");
+    area.channels = QList<HueChannel>{channel(0, {"e1"}), channel(1, {"l2", "l3"}), channel(2, {"l4"})};
+    const HueInventory inventory({lamp("l1", "One", "d1"), lamp("l2", "Two", "d1"), service("e1", "d1", true),
+                                  lamp("l3", "Three", "d2"), lamp("l4", "Four", "d3"), area});
+    const QSet<QString> chain{"l1", "l2", "l3"};
+    EXPECT_EQ(inventory.channelGroup(area, "l1"), chain);
+    EXPECT_EQ(inventory.channelGroup(area, "l3"), chain) << "through l2's second channel";
+    EXPECT_EQ(inventory.channelGroup(area, "l4"), QSet<QString>{"l4"});
+    EXPECT_EQ(inventory.channelGroup(area, "elsewhere"), QSet<QString>{"elsewhere"});
+    EXPECT_EQ(inventory.channelGroup(resource("b", "entertainment_configuration", "Bare"), "l1"), QSet<QString>{"l1"});
 }
 
 TEST(Queries, RoomLightsGoThroughDevicesZoneLightsByLamp)

@@ -115,7 +115,7 @@ Item {
             const go = find("goButton")
             compare(go.enabled, false, "the Bridge and its lamps alone are not enough")
             connectTrainer()
-            verify(rig.model.isReady(SetupItem.Lamps), "the saved selection comes back with the Bridge")
+            verify(rig.model.lampsReady, "the saved selection comes back with the Bridge")
             compare(go.enabled, true)
             compare(find("secondCable").live, true)
             click(go)
