@@ -23,14 +23,17 @@ add_library(HueFixtures INTERFACE)
 target_compile_definitions(HueFixtures INTERFACE GLOWMILL_HUE_FIXTURES="${PROJECT_SOURCE_DIR}/tests/support/fixtures/hue")
 
 # glowmill_add_test(NAME name SOURCES ... LIBRARIES ... [LABELS ...] [WRAPPER program] [EMULATOR program]
-#                   [ENVIRONMENT NAME=value ...] [GUI])
+#                   [ENVIRONMENT NAME=value ...] [GUI] [TIMEOUT seconds])
 # One gtest executable. Each of its tests becomes a CTest test, listed when CTest runs; with a WRAPPER
 # (such as tests/support/with-keyring) the executable runs whole, as one CTest test, inside it; with an
 # EMULATOR (such as tests/support/with-system-bus) each test runs inside it on its own. LABELS default
 # to "unit". ENVIRONMENT adds to what every test gets. GUI gives it a QGuiApplication in place of the
-# QCoreApplication, for tests that draw.
+# QCoreApplication, for tests that draw. TIMEOUT (default 120) bounds each CTest test.
 function(glowmill_add_test)
-    cmake_parse_arguments(ARG "GUI" "NAME;WRAPPER;EMULATOR" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "NAME;WRAPPER;EMULATOR;TIMEOUT" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
     if(ARG_GUI)
         # Linked as an object of the executable, so that the support library's main is never taken.
         list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
@@ -49,7 +52,7 @@ function(glowmill_add_test)
     if(ARG_WRAPPER)
         add_test(NAME ${ARG_NAME} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${ARG_NAME}>)
         set_tests_properties(${ARG_NAME} PROPERTIES
-            TIMEOUT 120
+            TIMEOUT ${ARG_TIMEOUT}
             LABELS "${labels}"
             ENVIRONMENT "${environment}")
         return()
@@ -59,7 +62,7 @@ function(glowmill_add_test)
         DISCOVERY_TIMEOUT 60
         TEST_LIST ${ARG_NAME}_TESTS
         PROPERTIES
-            TIMEOUT 120
+            TIMEOUT ${ARG_TIMEOUT}
             LABELS "${labels}")
     # The discovered tests' PROPERTIES lose every list entry after the first (CMake 3.25 passes the
     # list on as separate arguments), so the environment is set by a file CTest reads after discovery.

@@ -551,7 +551,8 @@ QCoro::Task<> AppModel::prepareToQuit()
     const auto busy = [this] { return phase() == SessionPhase::starting || phase() == SessionPhase::stopping; };
     const double pollStart = m_clock.now();
     while (busy() && m_clock.now() < pollStart + quitPollLimit) {
-        co_await m_clock.wait(quitPollInterval, m_waits);
+        CancelToken cancel = m_waits; // a fresh named token each pass (see waitForBike)
+        co_await m_clock.wait(quitPollInterval, std::move(cancel));
         if (alive.expired())
             co_return;
     }
@@ -635,7 +636,11 @@ QCoro::Task<> AppModel::waitForBike()
 {
     const LifetimeWatch alive = m_lifetime.watch();
     for (int waits = 0;;) {
-        co_await m_clock.wait(bikePollSeconds, m_waits);
+        // Each pass hands the wait a named copy of the token, made in the loop. GCC 12 at -O2 miscompiles
+        // the by-value token argument copied, inside a co_await in a loop, from a variable that outlives
+        // the loop: on a later pass it copies from a stale stack slot and the wait gets a wild pointer.
+        CancelToken cancel = m_waits;
+        co_await m_clock.wait(bikePollSeconds, std::move(cancel));
         ++waits;
         if (alive.expired())
             co_return;

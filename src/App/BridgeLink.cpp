@@ -225,7 +225,10 @@ QCoro::Task<Result<void>> BridgeLink::pairBridge(QString host, std::optional<QSt
 
     std::optional<HueCredentials> credentials;
     while (!credentials) {
-        Result<HueCredentials> paired = co_await client->pair(token);
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken attempt = token;
+        Result<HueCredentials> paired = co_await client->pair(std::move(attempt));
         if (alive.expired() || token.isCancelled())
             co_return pairingCancelled();
         if (paired) {
@@ -251,7 +254,8 @@ QCoro::Task<Result<void>> BridgeLink::pairBridge(QString host, std::optional<QSt
         } else {
             co_return failure;
         }
-        const bool waited = co_await m_clock.wait(pause, token);
+        CancelToken paused = token;
+        const bool waited = co_await m_clock.wait(pause, std::move(paused));
         if (alive.expired() || !waited)
             co_return pairingCancelled();
     }

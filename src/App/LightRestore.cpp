@@ -72,8 +72,11 @@ QCoro::Task<Outcome> restore(std::shared_ptr<HueAPI> client, RecoveryRecord reco
         const Result<QString> path = HueAPI::resourcePath(QStringLiteral("light"), snapshot.id);
         // No co_await inside a conditional expression: GCC 12 destroys its result twice.
         Result<HueAPI::Updated> written = HueAPI::Updated::done;
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken request = requests;
         if (path)
-            written = co_await client->updateIfFound(*path, body, requests);
+            written = co_await client->updateIfFound(*path, body, std::move(request));
         else
             written = path.error();
         if (alive.expired())
@@ -86,7 +89,8 @@ QCoro::Task<Outcome> restore(std::shared_ptr<HueAPI> client, RecoveryRecord reco
             failed.append(record.lights.mid(i + 1));
             break;
         }
-        co_await clock.wait(0.125, token);
+        CancelToken pace = token;
+        co_await clock.wait(0.125, std::move(pace));
         if (alive.expired())
             co_return ended();
     }

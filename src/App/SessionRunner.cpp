@@ -414,7 +414,11 @@ QCoro::Task<Result<void>> SessionRunner::startRealSession(CancelToken token, QLi
     for (int attempt = 0;; ++attempt) {
         if (const std::optional<AppError> stopped = startCheckpoint(token))
             co_return *stopped;
-        const Result<std::optional<HueResource>> looked = co_await client->entertainmentArea(m_sessionAreaID, token);
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken lookup = token;
+        const Result<std::optional<HueResource>> looked =
+            co_await client->entertainmentArea(m_sessionAreaID, std::move(lookup));
         if (alive.expired())
             co_return cancelled();
         if (!looked)
@@ -428,7 +432,8 @@ QCoro::Task<Result<void>> SessionRunner::startRealSession(CancelToken token, QLi
             co_return notAssigned;
         if (attempt == 2)
             co_return notAssigned;
-        const bool waited = co_await m_clock.wait(0.2, token);
+        CancelToken pace = token;
+        const bool waited = co_await m_clock.wait(0.2, std::move(pace));
         if (alive.expired())
             co_return cancelled();
         if (!waited)

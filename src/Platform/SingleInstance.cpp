@@ -51,8 +51,15 @@ SingleInstance::SingleInstance(QDBusConnection sessionBus, std::function<QString
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
+    m_lock.reset();
     if (!m_ownsName)
         return;
+    m_ownsName = false;
     if (QDBusConnectionInterface* bus = m_bus.interface())
         bus->unregisterService(QString::fromLatin1(applicationId));
     m_bus.unregisterObject(objectPath());

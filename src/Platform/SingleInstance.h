@@ -47,6 +47,11 @@ public:
     // its files or devices. `platformData` goes to the running one's Activate.
     Claim claim(const QVariantMap& platformData);
 
+    // Gives up the bus name or the lock now, for a process that only has to end: an update's new
+    // program, started next, must find them free or it would take this one for a Glowmill still
+    // running and end at once.
+    void release();
+
 public slots:
     // org.freedesktop.Application.Activate, for other launches on the bus.
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);

@@ -126,6 +126,8 @@ int main(int argc, char** argv)
                        }),
                        information);
     app.setUpdates(&updates);
+    // An update's new program starts while this one ends: it must be able to claim the session.
+    app.delegate().setBeforeLaunch([&instance] { instance.release(); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &app, &GlowmillApp::bringForward);
     QObject::connect(&app, &GlowmillApp::terminate, &application, [] { QCoreApplication::exit(0); });
 

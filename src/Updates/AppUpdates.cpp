@@ -78,7 +78,10 @@ QCoro::Task<> AppUpdates::installWhenFree(std::function<void()> install, CancelT
     const QPointer<AppUpdates> self = this;
     Clock& clock = m_clock;
     while (self && self->m_model && self->m_model->busyForUpdates()) {
-        const bool slept = co_await clock.wait(installPollInterval, cancel);
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken pass = cancel;
+        const bool slept = co_await clock.wait(installPollInterval, std::move(pass));
         if (!slept || cancel.isCancelled())
             co_return;
     }

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -15,6 +16,40 @@ namespace {
 const QString areaID = QString::fromLatin1(FakeHueHome::areaID);
 const QByteArray otherApp = "0b9f7c1e-aaaa-4bbb-8ccc-123456789abc";
 const QJsonObject lightsOnBody{{"on", QJsonObject{{"on", true}}}, {"dimming", QJsonObject{{"brightness", 70}}}};
+
+// The Bridge client's view of the manual clock: the same time and timers, counting the timers still
+// held. The client holds timers exactly while an exchange is open, so none held means no request is on
+// the wire.
+class ExchangeWatch final : public Clock {
+public:
+    explicit ExchangeWatch(Clock& clock) : m_clock(clock) {}
+
+    double now() const override { return m_clock.now(); }
+    std::unique_ptr<ClockTimer> startTimer(double seconds, bool repeating, std::function<void()> fire) override
+    {
+        return std::make_unique<Held>(m_clock.startTimer(seconds, repeating, std::move(fire)), m_held);
+    }
+
+    bool exchanging() const { return *m_held > 0; }
+
+private:
+    class Held final : public ClockTimer {
+    public:
+        Held(std::unique_ptr<ClockTimer> timer, std::shared_ptr<int> held)
+            : m_timer(std::move(timer)), m_count(std::move(held))
+        {
+            ++*m_count;
+        }
+        ~Held() override { --*m_count; }
+
+    private:
+        std::unique_ptr<ClockTimer> m_timer;
+        std::shared_ptr<int> m_count;
+    };
+
+    Clock& m_clock;
+    std::shared_ptr<int> m_held = std::make_shared<int>(0);
+};
 
 // The controller's whole session against a Bridge on loopback whose lamps and area a test shapes
 // (FakeHueHome), and a DTLS peer that reads every frame: virtual time for the controller, real time
@@ -51,7 +86,7 @@ protected:
         const auto decoded = HueInventory::decode(home.resourceList());
         EXPECT_TRUE(decoded.ok());
         savedConnection =
-            pairedConnection(clock, decoded->inventory, QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID));
+            pairedConnection(exchanges, decoded->inventory, QStringLiteral("127.0.0.1"), QString::fromLatin1(bridgeID));
         EXPECT_TRUE(savedConnection);
         QStringList lamps;
         for (int i : selected)
@@ -85,16 +120,41 @@ protected:
         ASSERT_EQ(m.phase(), SessionPhase::countdown) << m.errorText().toStdString();
     }
 
-    // Runs virtual time in ticks, pedalling, waiting in real time for each frame the streamer may send.
+    // One tick of virtual time, pedalling, waiting in real time for each frame the streamer may send.
+    // Virtual time stands still while a request is on the wire or its reply is decoding on the pool,
+    // unless the Bridge holds its answer back on the test's cue: both run in real time on other threads,
+    // and in a fast build the ticks would otherwise run past the client's time-outs before the Bridge has
+    // even seen the request, or past the next check before the last one is read. `enough` ends the hold
+    // as soon as what the test waits for has come.
+    template <typename Enough> void tick(Enough enough)
+    {
+        const auto settled = [&] {
+            return bridge->heldCount() > 0 ||
+                   (!exchanges.exchanging() && QThreadPool::globalInstance()->activeThreadCount() == 0);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return enough() || settled(); }, 20000))
+            << "a request to the Bridge never finished";
+        if (enough())
+            return;
+        run(AppModel::tickInterval);
+        pedal(150);
+        dtls->processPending();
+        QCoreApplication::processEvents();
+    }
+
     void ride(double seconds)
     {
         const double end = clock.now() + seconds;
-        while (clock.now() < end - 1e-9) {
-            run(AppModel::tickInterval);
-            pedal(150);
-            dtls->processPending();
-            QCoreApplication::processEvents();
-        }
+        while (clock.now() < end - 1e-9)
+            tick([] { return false; });
+    }
+
+    // Rides until `done` holds, for at most `limit` seconds of virtual time.
+    template <typename Done> void rideUntil(Done done, double limit)
+    {
+        const double end = clock.now() + limit;
+        while (!done() && clock.now() < end)
+            tick(done);
     }
 
     QList<FakeHueBridge::Request> areaGets() const { return bridge->requests("GET", FakeHueHome::areaPath()); }
@@ -126,6 +186,7 @@ protected:
         bool recordOnDisk;
     };
 
+    ExchangeWatch exchanges{clock}; // the Bridge client's clock
     FakeHueHome home;
     QList<Arrival> arrivals;
 };
@@ -396,11 +457,9 @@ TEST_P(AreaTakenAway, PausesTheSessionAtTheNextCheck)
 
     GetParam().change(home);
     const qsizetype checks = areaGets().size();
-    const double changedAt = clock.now();
-    // Virtual time runs on while a check is on the wire, so the checks are counted, not timed: every
-    // lookup the Bridge answers after the change sees it, and the first of them must pause the session.
-    while (m.phase() == SessionPhase::running && clock.now() < changedAt + 60)
-        ride(AppModel::tickInterval);
+    // The checks are counted, not timed: every lookup the Bridge answers after the change sees it, and
+    // the first of them must pause the session.
+    rideUntil([&] { return m.phase() != SessionPhase::running; }, 60);
     ASSERT_EQ(m.phase(), SessionPhase::paused);
     EXPECT_EQ(areaGets().size(), checks + 1);
     EXPECT_EQ(m.error(), "Hue stopped or reassigned this area. Stop and start again.");
@@ -426,9 +485,7 @@ TEST_F(BridgeSession, ABridgeThatStopsAnsweringIsReportedAtTheSecondFailedCheck)
     bridge->route("GET", FakeHueHome::areaPath(),
                   FakeHueBridge::Answer::json(R"({"errors":[{"description":"internal error"}],"data":[]})", 503));
     const auto waitForCheck = [&](qsizetype count) {
-        const double from = clock.now();
-        while (areaGets().size() < count && clock.now() < from + 10)
-            ride(AppModel::tickInterval);
+        rideUntil([&] { return areaGets().size() >= count; }, 10);
         ASSERT_EQ(areaGets().size(), count);
     };
     waitForCheck(healthy + 1);
@@ -446,9 +503,7 @@ TEST_F(BridgeSession, AHealthCheckAnsweringAfterTheStopChangesNothing)
     AppModel& m = launchWith(threeLamps(), {0, 1});
     startToCountdown(m);
     bridge->route("GET", FakeHueHome::areaPath(), FakeHueBridge::Answer::json(R"({"errors":[],"data":[]})").heldBack());
-    const double from = clock.now();
-    while (bridge->heldCount() == 0 && clock.now() < from + 10)
-        ride(AppModel::tickInterval);
+    rideUntil([&] { return bridge->heldCount() > 0; }, 10);
     ASSERT_EQ(bridge->heldCount(), 1);
     m.stop(false);
     bridge->releaseHeld();

@@ -122,13 +122,15 @@ struct AppModelRig {
         return *model;
     }
 
-    // A paired Bridge that answers nothing (no request is made of it) with the given resources.
-    static HueReconnector::Connection bridgeWith(ManualClock& clock, const HueInventory& inventory)
+    // A paired Bridge that answers nothing (no request is made of it) with the given resources, at
+    // 127.0.0.1 on `port`.
+    static HueReconnector::Connection bridgeWith(ManualClock& clock, const HueInventory& inventory,
+                                                 quint16 port = HueAPI::defaultPort)
     {
         const HueCredentials pairing{QStringLiteral("127.0.0.1"), QStringLiteral("001788fffe123456"),
                                      QStringLiteral("glowmill-application-key"),
                                      QStringLiteral("00112233445566778899aabbccddeeff")};
-        Result<std::unique_ptr<HueAPI>> client = HueAPI::create(clock, pairing.host, pairing);
+        Result<std::unique_ptr<HueAPI>> client = HueAPI::create(clock, pairing.host, pairing, std::nullopt, port);
         EXPECT_TRUE(client.ok());
         return {pairing, std::shared_ptr<HueAPI>(std::move(client).value()), inventory};
     }

@@ -58,7 +58,12 @@ TEST(InstalledProgram, RunsFromItsInstallAloneAndEndsCleanlyOnSigterm)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/local/share:/usr/share"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    // A runtime folder that only its user may enter: Qt takes any other for unsafe and falls back to
+    // one shared by every program of this user on the machine, where another Glowmill's lock may lie.
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     // No buses: the program does without them, and never starts one of its own that would outlive it.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=") + home + QStringLiteral("/no-session-bus"));

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-CommandResult runCommand(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+CommandResult runCommand(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                         int timeoutMs)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(180000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
         return {-1, "timed out: " + process.readAll()};

@@ -12,8 +12,10 @@ struct CommandResult {
     QByteArray output; // stdout and stderr together
 };
 
+// Waits `timeoutMs` for the command to end, then kills it.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
-                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                         int timeoutMs = 180000);
 
 // scripts/tarball --from the test build tree into `out`, with `extra` arguments; the tarball's path,
 // empty (and the test failed) when it could not be made.

@@ -121,6 +121,17 @@ TEST_F(SingleInstanceOnABusTest, TheNameIsFreeOnceTheFirstIsGone)
     EXPECT_TRUE(m_bus.hasOwner(applicationName));
 }
 
+// An update's relaunch: the running one lets go of the name while it still ends, and the new program
+// is the first.
+TEST_F(SingleInstanceOnABusTest, ReleasedTheNameIsTheNextLaunchsAtOnce)
+{
+    SingleInstance first(m_bus.connection(), nullptr);
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    first.release();
+    EXPECT_FALSE(m_bus.hasOwner(applicationName));
+    EXPECT_EQ(claimFromAnotherLaunch(m_bus.address(), {}), SingleInstance::Claim::first);
+}
+
 // A process that holds the name but does not answer Activate: the launch does not take over and does
 // not wait for ever; it reports that another runs.
 TEST_F(SingleInstanceOnABusTest, AnOwnerWithoutActivateIsReportedAsRunning)
@@ -185,6 +196,17 @@ TEST_F(SingleInstanceWithoutABusTest, TheLockKeepsOthersOutForTheWholeRun)
     EXPECT_EQ(third.claim({}), SingleInstance::Claim::otherRunning);
 
     first.reset();
+    EXPECT_FALSE(QFile::exists(lockPath()));
+    SingleInstance next(m_none, runtimeFolder());
+    EXPECT_EQ(next.claim({}), SingleInstance::Claim::first);
+}
+
+// The same without a bus: the released lock is gone before the first ends.
+TEST_F(SingleInstanceWithoutABusTest, ReleasedTheLockIsTheNextLaunchsAtOnce)
+{
+    SingleInstance first(m_none, runtimeFolder());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    first.release();
     EXPECT_FALSE(QFile::exists(lockPath()));
     SingleInstance next(m_none, runtimeFolder());
     EXPECT_EQ(next.claim({}), SingleInstance::Claim::first);

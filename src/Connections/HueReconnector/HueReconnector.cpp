@@ -106,7 +106,11 @@ HueReconnector::fetchInventory(Clock& clock, std::function<QCoro::Task<Result<Hu
         }
         if (!meansNoNetworkYet(inventory.error()) || clock.now() >= deadline)
             co_return inventory;
-        if (!co_await clock.wait(offlineRetrySeconds, cancel))
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken pass = cancel;
+        const bool waited = co_await clock.wait(offlineRetrySeconds, std::move(pass));
+        if (!waited)
             co_return cancelledError();
     }
 }

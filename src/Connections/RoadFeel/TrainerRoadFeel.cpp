@@ -131,7 +131,10 @@ QCoro::Task<> TrainerRoadFeel::stop(double timeout, CancelToken cancel)
     if (cancel.isCancelled())
         wake.cancel();
     while (m_delivery.needsStop()) {
-        co_await m_clock.wait(poll, wake);
+        // A fresh named token each pass: GCC 12 at -O2 can copy a by-value argument made inside a
+        // co_await in a loop from a stale stack slot when its source outlives the loop.
+        CancelToken pass = wake;
+        co_await m_clock.wait(poll, std::move(pass));
         if (!alive)
             co_return;
         if (cancel.isCancelled() || m_clock.now() >= start + timeout || !m_active)

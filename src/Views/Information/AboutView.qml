@@ -14,10 +14,10 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 18
+        spacing: Theme.sectionSpacing
 
         RowLayout {
-            spacing: 16
+            spacing: Theme.wideSpacing
 
             Rectangle {
                 implicitWidth: 64
@@ -34,7 +34,7 @@ Pane {
                 }
             }
             ColumnLayout {
-                spacing: 5
+                spacing: Theme.closeSpacing
 
                 Label {
                     text: "Glowmill"
@@ -84,7 +84,7 @@ Pane {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "\u00a9 2026 Tallowby"
-            font.pointSize: 8.5
+            font.pointSize: Theme.footnotePoints
             opacity: 0.7
         }
     }
@@ -101,7 +101,7 @@ Pane {
             id: column
             width: scrolled.availableWidth - 8
             y: 6
-            spacing: 20
+            spacing: Theme.roomySpacing
         }
     }
 
@@ -118,7 +118,7 @@ Pane {
                 objectName: "publisherMark"
                 visible: loaded
                 source: Product.publisherMark
-                color: root.palette.window.hslLightness < 0.5 ? Qt.rgba(251 / 255, 250 / 255, 249 / 255, 1) : Qt.rgba(20 / 255, 19 / 255, 18 / 255, 1)
+                color: root.palette.window.hslLightness < 0.5 ? Theme.markOnDark : Theme.markOnLight
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 124
                 Layout.preferredHeight: 160
@@ -252,7 +252,7 @@ Pane {
                 textFormat: Text.PlainText
                 text: Product.notices
                 font.family: "monospace"
-                font.pixelSize: 11
+                font.pixelSize: Theme.captionSize
                 color: palette.text
             }
         }

@@ -25,13 +25,13 @@ Pane {
     component Caption: Label {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
-        font.pointSize: 8.5
+        font.pointSize: Theme.footnotePoints
         opacity: 0.7
     }
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 14
+        spacing: Theme.largeSpacing
 
         Label {
             objectName: "busyNote"
@@ -49,7 +49,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 SettingSlider {
                     objectName: "smoothing"
@@ -102,7 +102,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 SettingSlider {
                     objectName: "warningTime"
@@ -136,7 +136,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 Switch {
                     objectName: "roadFeel"
@@ -159,7 +159,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: Theme.regularSpacing
 
                     Caption {
                         objectName: "trainerCaption"
@@ -182,18 +182,18 @@ Pane {
                     objectName: "roadFeelIssue"
                     visible: root.trainer.roadFeelIssue !== ""
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: Theme.tightSpacing
 
                     SymbolImage {
                         Layout.alignment: Qt.AlignTop
                         name: "exclamationmark.triangle.fill"
                         size: 12
-                        color: "#ff9500"
+                        color: Theme.warning
                     }
                     Caption {
                         text: root.trainer.roadFeelIssue
                         textFormat: Text.PlainText
-                        color: "#ff9500"
+                        color: Theme.warning
                         opacity: 1
                     }
                 }
@@ -207,7 +207,7 @@ Pane {
             ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 Switch {
                     objectName: "automaticChecks"
@@ -223,7 +223,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: Theme.regularSpacing
 
                     Caption { text: "Signed updates from Tallowby. Install when you're ready." }
                     Button {
@@ -248,10 +248,10 @@ Pane {
             RowLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 12
+                spacing: Theme.regularSpacing
 
                 ColumnLayout {
-                    spacing: 4
+                    spacing: Theme.fineSpacing
                     Label {
                         objectName: "versionLine"
                         text: "Glowmill \u00b7 " + Product.version

@@ -15,21 +15,21 @@ ColumnLayout {
 
     Layout.fillWidth: true
     Layout.alignment: Qt.AlignTop
-    spacing: 16
+    spacing: Theme.wideSpacing
 
     ColumnLayout {
-        spacing: 6
+        spacing: Theme.tightSpacing
 
         RowLayout {
             Layout.preferredHeight: 28
-            spacing: 8
+            spacing: Theme.smallSpacing
             Accessible.role: Accessible.Heading
             Accessible.name: root.title
 
             Label {
                 text: root.title
                 font.family: Theme.roundedFamily
-                font.pixelSize: 18
+                font.pixelSize: Theme.headingSize
                 font.weight: Font.DemiBold
             }
             SymbolImage {
@@ -46,7 +46,7 @@ ColumnLayout {
 
     Column {
         Layout.fillWidth: true
-        spacing: 16
+        spacing: Theme.wideSpacing
 
         Repeater {
             model: root.steps

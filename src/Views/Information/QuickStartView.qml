@@ -40,10 +40,10 @@ Pane {
         id: content
         anchors.left: parent.left
         anchors.right: parent.right
-        spacing: 22
+        spacing: Theme.groupSpacing
 
         RowLayout {
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             Rectangle {
                 implicitWidth: 60
@@ -60,12 +60,12 @@ Pane {
                 }
             }
             ColumnLayout {
-                spacing: 5
+                spacing: Theme.closeSpacing
 
                 Label {
                     text: "You are the generator."
                     font.family: Theme.roundedFamily
-                    font.pixelSize: 26
+                    font.pixelSize: Theme.displaySize
                     font.bold: true
                     Accessible.role: Accessible.Heading
                 }
@@ -107,13 +107,13 @@ Pane {
             Layout.fillWidth: true
             implicitHeight: games.implicitHeight + 32
             radius: 14
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+            color: Theme.well
 
             ColumnLayout {
                 id: games
                 anchors.fill: parent
                 anchors.margins: 16
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 Game { name: "Free ride"; detail: "More watts, brighter lights." }
                 Game { name: "Don\u2019t blow it"; detail: "Stay in the wattage range. Too high for too long? Poof." }
@@ -122,7 +122,7 @@ Pane {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 20
+            spacing: Theme.roomySpacing
 
             CheckBox {
                 id: dontShowAgain
@@ -148,7 +148,7 @@ Pane {
                         visible: dontShowAgain.checked
                         text: "\u2713"
                         color: Theme.night
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.smallSize
                         font.bold: true
                     }
                 }

@@ -30,18 +30,18 @@ ColumnLayout {
         root.edited(SettingValue.stepped(root.value, root.from, root.to, root.step, up))
     }
 
-    spacing: 2
+    spacing: Theme.hairSpacing
 
     Label {
         text: root.label
         Accessible.ignored: true
     }
     RowLayout {
-        spacing: 8
+        spacing: Theme.smallSpacing
 
         Label {
             text: root.minimumLabel
-            font.pointSize: 8
+            font.pointSize: Theme.finePrintPoints
             opacity: 0.7
             Accessible.ignored: true
         }
@@ -73,7 +73,7 @@ ColumnLayout {
         }
         Label {
             text: root.maximumLabel
-            font.pointSize: 8
+            font.pointSize: Theme.finePrintPoints
             opacity: 0.7
             Accessible.ignored: true
         }

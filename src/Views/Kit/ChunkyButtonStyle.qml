@@ -12,7 +12,7 @@ T.Button {
     // A symbol name shown before the text, or empty for text alone.
     property string symbol
 
-    readonly property color labelColor: root.filled ? Qt.rgba(0, 0, 0, metrics.filledLabelOpacity) : root.color
+    readonly property color labelColor: root.filled ? Theme.dark(metrics.filledLabelOpacity) : root.color
 
     ChunkyButtonMetrics {
         id: metrics
@@ -49,12 +49,11 @@ T.Button {
             color: root.labelColor
         }
 
-        Text {
+        RoundedText {
             id: label
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: root.labelColor
-            font.family: Theme.roundedFamily
             font.pixelSize: root.size
             font.weight: Font.ExtraBold
             font.letterSpacing: metrics.tracking
@@ -86,7 +85,7 @@ T.Button {
             color: root.filled ? root.color : Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.outlineFillOpacity)
             gradient: root.filled ? shading : null
             border.width: metrics.borderWidth(root.filled)
-            border.color: root.filled ? Qt.rgba(1, 1, 1, metrics.borderOpacity(true))
+            border.color: root.filled ? Theme.light(metrics.borderOpacity(true))
                                       : Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.borderOpacity(false))
         }
 

@@ -2,13 +2,14 @@
 // keeps its place and does not jiggle. The face has proportional figures only, and this Qt has no
 // font feature to ask for tabular ones; other characters keep their own widths.
 import QtQuick
+import Glowmill
 
 Row {
     id: root
 
     property string text
     property font font
-    property color color: "white"
+    property color color: Theme.text
 
     baselineOffset: metrics.ascent
     Accessible.role: Accessible.StaticText

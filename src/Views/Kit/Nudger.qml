@@ -13,7 +13,7 @@ Column {
     required property real lower
     required property real upper
     property string unit
-    property color color: "white"
+    property color color: Theme.text
 
     // The new value, from a press or an accessibility action; the caller stores it.
     signal moved(real value)
@@ -30,7 +30,7 @@ Column {
         unit: root.unit
     }
 
-    spacing: 6
+    spacing: Theme.tightSpacing
 
     FontMetrics {
         id: numberMetrics
@@ -46,12 +46,11 @@ Column {
     Accessible.onIncreaseAction: root.increment()
     Accessible.onDecreaseAction: root.decrement()
 
-    Text {
+    RoundedText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.label
-        color: Qt.rgba(1, 1, 1, 0.65)
-        font.family: Theme.roundedFamily
-        font.pixelSize: 11
+        color: Theme.textSecondary
+        font.pixelSize: Theme.captionSize
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.5
         font.capitalization: Font.AllUppercase
@@ -60,7 +59,7 @@ Column {
 
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
+        spacing: Theme.mediumSpacing
 
         RoundButtonStyle {
             objectName: "minus"
@@ -82,7 +81,7 @@ Column {
             Row {
                 id: reading
                 anchors.centerIn: parent
-                spacing: 2
+                spacing: Theme.hairSpacing
 
                 // The face has proportional figures only: each character sits in a cell as wide as
                 // the widest digit, so that the reading does not jiggle as it counts.
@@ -100,20 +99,19 @@ Column {
                             width: numberMetrics.cellWidth
                             horizontalAlignment: Text.AlignHCenter
                             text: modelData
-                            color: "white"
+                            color: Theme.text
                             font: numberMetrics.font
                             Accessible.ignored: true
                         }
                     }
                 }
 
-                Text {
+                RoundedText {
                     objectName: "unit"
                     anchors.baseline: number.baseline
                     text: root.unit
-                    color: Qt.rgba(1, 1, 1, 0.65)
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 13
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.bodySize
                     font.weight: Font.Bold
                     Accessible.ignored: true
                 }

@@ -15,31 +15,30 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 8
     radius: height / 2
-    color: Qt.rgba(1, 1, 1, 0.07)
+    color: Theme.fillSocket
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.08)
+    border.color: Theme.hairline
 
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.tightSpacing
 
         SymbolImage {
             anchors.verticalCenter: parent.verticalCenter
             name: root.symbol
             size: 11
-            color: Qt.rgba(1, 1, 1, root.foregroundOpacity)
+            color: Theme.light(root.foregroundOpacity)
         }
 
-        Text {
+        RoundedText {
             objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             maximumLineCount: 1
             elide: Text.ElideRight
-            color: Qt.rgba(1, 1, 1, root.foregroundOpacity)
-            font.family: Theme.roundedFamily
-            font.pixelSize: 11
+            color: Theme.light(root.foregroundOpacity)
+            font.pixelSize: Theme.captionSize
             font.weight: Font.Bold
         }
 

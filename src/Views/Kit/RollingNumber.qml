@@ -10,7 +10,7 @@ Row {
     // The unrounded value: it decides which way the digits roll.
     required property real value
     property font font
-    property color color: "white"
+    property color color: Theme.text
     property bool rolls: true
 
     // What shows, as the cells show it.

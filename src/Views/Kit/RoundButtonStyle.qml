@@ -6,7 +6,7 @@ import Glowmill
 T.Button {
     id: root
 
-    property color color: "white"
+    property color color: Theme.text
     property real diameter: 30
     property string symbol
 

@@ -14,7 +14,7 @@ Column {
     property bool manual: false
 
     readonly property var discovery: root.model.discovery
-    readonly property int shown: SetupRules.bridge(root.model.demo, root.model.reconnectingHue,
+    readonly property int shown: SetupRules.bridgeState(root.model.demo, root.model.reconnectingHue,
                                                    root.model.hueConnected, root.model.hasPairing)
 
     // The address goes to the controller as typed, with no name and no Bridge ID (empty texts):
@@ -24,7 +24,7 @@ Column {
     }
 
     width: parent ? parent.width : implicitWidth
-    spacing: 18
+    spacing: Theme.sectionSpacing
 
     Component.onCompleted: {
         if (!root.model.hueConnected && !root.model.demo && !root.model.hasPairing && !root.discovery.searching
@@ -33,247 +33,251 @@ Column {
     }
 
     // --- demo
-    PanelTitle {
-        visible: root.shown === SetupRules.BridgeState.Demo
-        text: "Demo bridge"
-        detail: "Leave the demo to use your real Bridge."
-    }
-    ChunkyButtonStyle {
-        objectName: "leaveDemo"
-        visible: root.shown === SetupRules.BridgeState.Demo
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Leave demo"
-        color: "white"
-        size: 14
-        onClicked: root.model.setDemo(false)
+    PanelState {
+        current: root.shown === SetupRules.BridgeState.Demo
+
+        PanelTitle {
+            text: "Demo bridge"
+            detail: "Leave the demo to use your real Bridge."
+        }
+        ChunkyButtonStyle {
+            objectName: "leaveDemo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Leave demo"
+            color: Theme.text
+            size: 14
+            onClicked: root.model.setDemo(false)
+        }
     }
 
     // --- reconnecting
-    PanelTitle {
-        objectName: "reconnectingTitle"
-        visible: root.shown === SetupRules.BridgeState.Reconnecting
-        text: "Reconnecting to Hue"
-        detail: "Looking for your saved Bridge."
-    }
-    BusyIndicator {
-        palette.dark: "white"
-        visible: root.shown === SetupRules.BridgeState.Reconnecting
-        running: visible
-        anchors.horizontalCenter: parent.horizontalCenter
-    }
-    ChunkyButtonStyle {
-        objectName: "cancelReconnect"
-        visible: root.shown === SetupRules.BridgeState.Reconnecting
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Cancel"
-        color: "white"
-        size: 14
-        ToolTip.visible: hovered
-        ToolTip.text: "Stop the automatic connection so you can select a Bridge"
-        onClicked: {
-            root.model.cancelHueReconnect()
-            root.model.hueMessage = ""
+    PanelState {
+        current: root.shown === SetupRules.BridgeState.Reconnecting
+
+        PanelTitle {
+            objectName: "reconnectingTitle"
+            text: "Reconnecting to Hue"
+            detail: "Looking for your saved Bridge."
         }
-    }
-    Hint {
-        visible: root.shown === SetupRules.BridgeState.Reconnecting
-        text: "You can try the demo while your Bridge is unavailable."
+        BusyIndicator {
+            palette.dark: Theme.text
+            running: visible
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        ChunkyButtonStyle {
+            objectName: "cancelReconnect"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Cancel"
+            color: Theme.text
+            size: 14
+            ToolTip.visible: hovered
+            ToolTip.text: "Stop the automatic connection so you can select a Bridge"
+            onClicked: {
+                root.model.cancelHueReconnect()
+                root.model.hueMessage = ""
+            }
+        }
+        Hint {
+            text: "You can try the demo while your Bridge is unavailable."
+        }
     }
 
     // --- connected
-    PanelTitle {
-        objectName: "connectedTitle"
-        visible: root.shown === SetupRules.BridgeState.Connected
-        text: "Hue Bridge"
-        detail: root.model.bridgeHost
-    }
-    Row {
-        visible: root.shown === SetupRules.BridgeState.Connected
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 22
+    PanelState {
+        current: root.shown === SetupRules.BridgeState.Connected
 
-        Repeater {
-            model: [
-                { objectName: "lampCount", caption: "Lamps", value: lampChoices.realLamps },
-                { objectName: "areaCount", caption: "Entertainment areas", value: lampChoices.realAreas },
-            ]
+        PanelTitle {
+            objectName: "connectedTitle"
+            text: "Hue Bridge"
+            detail: root.model.bridgeHost
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.groupSpacing
 
-            Column {
-                required property var modelData
+            Repeater {
+                model: [
+                    { objectName: "lampCount", caption: "Lamps", value: lampChoices.realLamps },
+                    { objectName: "areaCount", caption: "Entertainment areas", value: lampChoices.realAreas },
+                ]
 
-                Text {
-                    objectName: modelData.objectName
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: modelData.value
-                    color: "white"
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 34
-                    font.weight: Font.Black
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: modelData.caption.toUpperCase()
-                    color: Qt.rgba(1, 1, 1, 0.65)
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 10
-                    font.weight: Font.Black
-                    font.letterSpacing: 1
+                Column {
+                    required property var modelData
+
+                    RoundedText {
+                        objectName: modelData.objectName
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: modelData.value
+                        color: Theme.text
+                        font.pixelSize: 34
+                        font.weight: Font.Black
+                    }
+                    RoundedText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: modelData.caption.toUpperCase()
+                        color: Theme.textSecondary
+                        font.pixelSize: 10
+                        font.weight: Font.Black
+                        font.letterSpacing: 1
+                    }
                 }
             }
         }
-    }
-    ChunkyButtonStyle {
-        objectName: "unplug"
-        visible: root.shown === SetupRules.BridgeState.Connected
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Unplug"
-        symbol: "powerplug"
-        color: "white"
-        size: 14
-        enabled: root.model.phase === Phase.Idle && !root.model.hasRecovery && !root.model.hueBusy
-        onClicked: root.model.forgetHue()
+        ChunkyButtonStyle {
+            objectName: "unplug"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Unplug"
+            symbol: "powerplug"
+            color: Theme.text
+            size: 14
+            enabled: root.model.phase === Phase.Idle && !root.model.hasRecovery && !root.model.hueBusy
+            onClicked: root.model.forgetHue()
+        }
     }
 
     // --- pairing
-    PanelTitle {
-        objectName: "pairingTitle"
-        visible: root.shown === SetupRules.BridgeState.Pairing
-        text: "Press the button"
-        detail: "The big round one on top of " + root.model.pairingName + "."
-    }
-    PairingRing {
-        objectName: "ring"
-        visible: root.shown === SetupRules.BridgeState.Pairing
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: PairingRing.side
-        height: PairingRing.side
-        until: root.model.pairingUntil
-        reduceMotion: root.reduceMotion
-        clock: root.clock
-    }
-    ChunkyButtonStyle {
-        objectName: "cancelPairing"
-        visible: root.shown === SetupRules.BridgeState.Pairing
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Cancel"
-        color: "white"
-        size: 13
-        onClicked: root.model.cancelPairing()
+    PanelState {
+        current: root.shown === SetupRules.BridgeState.Pairing
+
+        PanelTitle {
+            objectName: "pairingTitle"
+            text: "Press the button"
+            detail: "The big round one on top of " + root.model.pairingName + "."
+        }
+        PairingRing {
+            objectName: "ring"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: PairingRing.side
+            height: PairingRing.side
+            until: root.model.pairingUntil
+            reduceMotion: root.reduceMotion
+            clock: root.clock
+        }
+        ChunkyButtonStyle {
+            objectName: "cancelPairing"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Cancel"
+            color: Theme.text
+            size: 13
+            onClicked: root.model.cancelPairing()
+        }
     }
 
     // --- discovery
-    PanelTitle {
-        objectName: "discoveryTitle"
-        visible: root.shown === SetupRules.BridgeState.Discovery
-        text: "Find your Hue Bridge"
-        detail: "On the same local network as this computer."
-    }
-    SymbolImage {
-        id: router
-        objectName: "router"
-        visible: root.shown === SetupRules.BridgeState.Discovery && foundBridges.count === 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        height: 60
-        name: "wifi.router"
-        size: 40
-        color: Theme.amber
-        readonly property bool animating: root.discovery.searching && !root.reduceMotion
-        SequentialAnimation on scale {
-            running: router.animating
-            loops: Animation.Infinite
-            onRunningChanged: if (!running) router.scale = 1
-            NumberAnimation { from: 1; to: 1.12; duration: 500; easing.type: Easing.InOutSine }
-            NumberAnimation { from: 1.12; to: 1; duration: 500; easing.type: Easing.InOutSine }
-        }
-    }
-    Column {
-        visible: root.shown === SetupRules.BridgeState.Discovery && foundBridges.count > 0
-        width: parent.width
-        spacing: 8
+    PanelState {
+        current: root.shown === SetupRules.BridgeState.Discovery
 
-        Repeater {
-            id: foundBridges
-            model: root.discovery.bridges
-
-            FoundRow {
-                required property var modelData
-                objectName: "bridgeRow"
-                symbol: "wifi.router.fill"
-                title: modelData.name
-                subtitle: modelData.host
-                actionText: "Pair"
-                enabled: !root.model.hueBusy
-                onPerform: root.model.pair(modelData.host, modelData.name, modelData.id)
-            }
+        PanelTitle {
+            objectName: "discoveryTitle"
+            text: "Find your Hue Bridge"
+            detail: "On the same local network as this computer."
         }
-    }
-    Row {
-        visible: root.shown === SetupRules.BridgeState.Discovery && root.manual
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 8
-
-        TextField {
-            id: address
-            objectName: "address"
-            width: 220
-            text: root.model.pairingHost
-            placeholderText: "192.168.1.20"
-            color: "white"
-            placeholderTextColor: Qt.rgba(1, 1, 1, 0.35)
-            leftPadding: 16
-            rightPadding: 16
-            topPadding: 10
-            bottomPadding: 10
-            font.family: Theme.roundedFamily
-            font.pixelSize: 18
-            font.weight: Font.Bold
-            Accessible.name: "Bridge IP address"
-            background: Rectangle {
-                radius: height / 2
-                color: Qt.rgba(1, 1, 1, 0.08)
-            }
-            onTextEdited: root.model.pairingHost = text
-            onAccepted: root.pairTyped()
-        }
-        ChunkyButtonStyle {
-            objectName: "pair"
-            anchors.verticalCenter: address.verticalCenter
-            text: "Pair"
+        SymbolImage {
+            id: router
+            objectName: "router"
+            visible: foundBridges.count === 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: 60
+            name: "wifi.router"
+            size: 40
             color: Theme.amber
-            size: 14
-            filled: true
-            enabled: root.model.pairingHost !== "" && !root.model.hueBusy
-            onClicked: root.pairTyped()
+            readonly property bool animating: root.discovery.searching && !root.reduceMotion
+            SequentialAnimation on scale {
+                running: router.animating
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) router.scale = 1
+                NumberAnimation { from: 1; to: 1.12; duration: 500; easing.type: Easing.InOutSine }
+                NumberAnimation { from: 1.12; to: 1; duration: 500; easing.type: Easing.InOutSine }
+            }
         }
-    }
-    Row {
-        visible: root.shown === SetupRules.BridgeState.Discovery
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 14
+        Column {
+            visible: foundBridges.count > 0
+            width: parent.width
+            spacing: Theme.smallSpacing
 
-        ChunkyButtonStyle {
-            objectName: "searchAgain"
-            text: root.discovery.searching ? "Searching…" : "Search again"
-            symbol: "arrow.clockwise"
-            color: "white"
-            size: 13
-            enabled: !root.discovery.searching
-            onClicked: root.discovery.search()
+            Repeater {
+                id: foundBridges
+                model: root.discovery.bridges
+
+                FoundRow {
+                    required property var modelData
+                    objectName: "bridgeRow"
+                    symbol: "wifi.router.fill"
+                    title: modelData.name
+                    subtitle: modelData.host
+                    actionText: "Pair"
+                    enabled: !root.model.hueBusy
+                    onPerform: root.model.pair(modelData.host, modelData.name, modelData.id)
+                }
+            }
         }
-        ChunkyButtonStyle {
-            objectName: "typeAddress"
-            visible: !root.manual
-            text: "Type its address"
-            color: "white"
-            size: 13
-            onClicked: root.manual = true
+        Row {
+            visible: root.manual
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.smallSpacing
+
+            TextField {
+                id: address
+                objectName: "address"
+                width: 220
+                text: root.model.pairingHost
+                placeholderText: "192.168.1.20"
+                color: Theme.text
+                placeholderTextColor: Theme.textPlaceholder
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 10
+                bottomPadding: 10
+                font.family: Theme.roundedFamily
+                font.pixelSize: Theme.headingSize
+                font.weight: Font.Bold
+                Accessible.name: "Bridge IP address"
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.hairline
+                }
+                onTextEdited: root.model.pairingHost = text
+                onAccepted: root.pairTyped()
+            }
+            ChunkyButtonStyle {
+                objectName: "pair"
+                anchors.verticalCenter: address.verticalCenter
+                text: "Pair"
+                color: Theme.amber
+                size: 14
+                filled: true
+                enabled: root.model.pairingHost !== "" && !root.model.hueBusy
+                onClicked: root.pairTyped()
+            }
         }
-    }
-    Hint {
-        objectName: "messageLine"
-        readonly property string message: SetupRules.discoveryMessage(root.model.hueMessage, root.discovery.message)
-        visible: root.shown === SetupRules.BridgeState.Discovery && message !== ""
-        text: message
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.largeSpacing
+
+            ChunkyButtonStyle {
+                objectName: "searchAgain"
+                text: root.discovery.searching ? "Searching…" : "Search again"
+                symbol: "arrow.clockwise"
+                color: Theme.text
+                size: 13
+                enabled: !root.discovery.searching
+                onClicked: root.discovery.search()
+            }
+            ChunkyButtonStyle {
+                objectName: "typeAddress"
+                visible: !root.manual
+                text: "Type its address"
+                color: Theme.text
+                size: 13
+                onClicked: root.manual = true
+            }
+        }
+        Hint {
+            objectName: "messageLine"
+            readonly property string message: SetupRules.discoveryLine(root.model.hueMessage, root.discovery.message)
+            visible: message !== ""
+            text: message
+        }
     }
 
     LampChoices {

@@ -25,7 +25,7 @@ T.Button {
 
     background: Rectangle {
         radius: 16
-        color: Qt.rgba(1, 1, 1, root.down ? 0.1 : 0.06)
+        color: Theme.light(root.down ? 0.1 : 0.06)
     }
 
     contentItem: Item {
@@ -34,7 +34,7 @@ T.Button {
         Row {
             id: content
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
@@ -46,21 +46,19 @@ T.Button {
 
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
+                spacing: Theme.hairSpacing
 
-                Text {
+                RoundedText {
                     text: root.title
-                    color: "white"
-                    font.family: Theme.roundedFamily
+                    color: Theme.text
                     font.pixelSize: 16
                     font.weight: Font.Black
                 }
-                Text {
+                RoundedText {
                     objectName: "subtitle"
                     text: root.subtitle
-                    color: Qt.rgba(1, 1, 1, 0.65)
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.smallSize
                     font.weight: Font.DemiBold
                 }
             }
@@ -69,11 +67,11 @@ T.Button {
         Row {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
+            spacing: Theme.largeSpacing
 
             BusyIndicator {
                 objectName: "rowSpinner"
-                palette.dark: "white"
+                palette.dark: Theme.text
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.busy
                 running: root.busy
@@ -89,13 +87,12 @@ T.Button {
                 radius: height / 2
                 color: Theme.amber
 
-                Text {
+                RoundedText {
                     id: pill
                     anchors.centerIn: parent
                     text: root.actionText.toUpperCase()
-                    color: Qt.rgba(0, 0, 0, 0.85)
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 13
+                    color: Theme.shadowStrong
+                    font.pixelSize: Theme.bodySize
                     font.weight: Font.Black
                     font.letterSpacing: 1
                 }

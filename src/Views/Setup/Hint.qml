@@ -2,12 +2,11 @@
 import QtQuick
 import Glowmill
 
-Text {
+RoundedText {
     width: parent ? parent.width : implicitWidth
-    color: Qt.rgba(1, 1, 1, 0.65)
+    color: Theme.textSecondary
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignHCenter
-    font.family: Theme.roundedFamily
-    font.pixelSize: 12
+    font.pixelSize: Theme.smallSize
     font.weight: Font.DemiBold
 }

@@ -17,9 +17,9 @@ T.Button {
 
     background: Rectangle {
         radius: 16
-        color: root.selected ? Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.14) : Qt.rgba(1, 1, 1, 0.04)
+        color: root.selected ? Theme.amberWash : Theme.fillFaint
         border.width: root.selected ? 2 : 1
-        border.color: root.selected ? Theme.amber : Qt.rgba(1, 1, 1, 0.08)
+        border.color: root.selected ? Theme.amber : Theme.hairline
     }
 
     contentItem: Item {
@@ -27,7 +27,7 @@ T.Button {
             id: column
             anchors.centerIn: parent
             width: parent.width - 12
-            spacing: 8
+            spacing: Theme.smallSpacing
 
             Item {
                 width: parent.width
@@ -48,19 +48,18 @@ T.Button {
                     anchors.centerIn: parent
                     name: root.symbol
                     size: 28
-                    color: root.selected ? Theme.glow : Qt.rgba(1, 1, 1, 0.3)
+                    color: root.selected ? Theme.glow : Theme.symbolIdle
                 }
             }
-            Text {
+            RoundedText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 text: root.name
-                color: root.selected ? "white" : Qt.rgba(1, 1, 1, 0.45)
-                font.family: Theme.roundedFamily
-                font.pixelSize: 12
+                color: root.selected ? Theme.text : Theme.textFaint
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.Bold
             }
         }

@@ -14,11 +14,11 @@ Column {
     property string roomChoice
 
     readonly property bool idle: root.model.phase === Phase.Idle
-    readonly property int shown: SetupRules.lamps(root.model.demo, root.model.hueConnected,
+    readonly property int shown: SetupRules.lampsState(root.model.demo, root.model.hueConnected,
                                                   choices.areas.length === 0, root.creating)
 
     width: parent ? parent.width : implicitWidth
-    spacing: 16
+    spacing: Theme.wideSpacing
 
     LampChoices {
         id: choices
@@ -35,219 +35,223 @@ Column {
     }
 
     // --- the Bridge first
-    PanelTitle {
-        objectName: "bridgeFirstTitle"
-        visible: root.shown === SetupRules.LampsState.BridgeFirst
-        text: "Bridge first"
-        detail: "Plug in your Hue Bridge to see your lamps."
-    }
-    ChunkyButtonStyle {
-        objectName: "goToBridge"
-        visible: root.shown === SetupRules.LampsState.BridgeFirst
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "Go to the bridge"
-        color: "white"
-        size: 14
-        onClicked: root.model.setupFocus = SetupItem.Bridge
+    PanelState {
+        current: root.shown === SetupRules.LampsState.BridgeFirst
+
+        PanelTitle {
+            objectName: "bridgeFirstTitle"
+            text: "Bridge first"
+            detail: "Plug in your Hue Bridge to see your lamps."
+        }
+        ChunkyButtonStyle {
+            objectName: "goToBridge"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Go to the bridge"
+            color: Theme.text
+            size: 14
+            onClicked: root.model.setupFocus = SetupItem.Bridge
+        }
     }
 
     // --- room picker
-    PanelTitle {
-        objectName: "roomPickerTitle"
-        visible: root.shown === SetupRules.LampsState.RoomPicker
-        text: "Pick a room"
-        detail: "Its lamps become your generator's lamps."
-    }
-    Hint {
-        objectName: "noRooms"
-        visible: root.shown === SetupRules.LampsState.RoomPicker && choices.rooms.length === 0
-        text: "None of your lamps can stream light effects. You need Hue color lamps for this."
-    }
-    Grid {
-        id: roomGrid
-        objectName: "roomGrid"
-        visible: root.shown === SetupRules.LampsState.RoomPicker && choices.rooms.length > 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        readonly property real available: Math.min(640, root.width)
-        columns: Math.max(1, Math.floor((available + 10) / (150 + 10)))
-        readonly property real cell: Math.min(200, (available - (columns - 1) * 10) / columns)
-        spacing: 10
+    PanelState {
+        current: root.shown === SetupRules.LampsState.RoomPicker
 
-        Repeater {
-            model: choices.rooms
+        PanelTitle {
+            objectName: "roomPickerTitle"
+            text: "Pick a room"
+            detail: "Its lamps become your generator's lamps."
+        }
+        Hint {
+            objectName: "noRooms"
+            visible: choices.rooms.length === 0
+            text: "None of your lamps can stream light effects. You need Hue color lamps for this."
+        }
+        Grid {
+            id: roomGrid
+            objectName: "roomGrid"
+            visible: choices.rooms.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real available: Math.min(640, root.width)
+            columns: Math.max(1, Math.floor((available + 10) / (150 + 10)))
+            readonly property real cell: Math.min(200, (available - (columns - 1) * 10) / columns)
+            spacing: Theme.mediumSpacing
 
-            RoomTile {
-                required property var modelData
-                width: roomGrid.cell
-                name: modelData.name
-                countText: SetupRules.memberCount(modelData.members)
-                chosen: root.roomChoice === modelData.id
-                onClicked: root.roomChoice = modelData.id
+            Repeater {
+                model: choices.rooms
+
+                RoomTile {
+                    required property var modelData
+                    width: roomGrid.cell
+                    name: modelData.name
+                    countText: SetupRules.memberCountText(modelData.members)
+                    chosen: root.roomChoice === modelData.id
+                    onClicked: root.roomChoice = modelData.id
+                }
             }
         }
-    }
-    Row {
-        visible: root.shown === SetupRules.LampsState.RoomPicker && choices.rooms.length > 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 14
+        Row {
+            visible: choices.rooms.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.largeSpacing
 
-        ChunkyButtonStyle {
-            objectName: "cancelRoom"
-            visible: root.creating && choices.areas.length > 0
-            text: "Cancel"
-            color: "white"
-            size: 14
-            onClicked: root.creating = false
-        }
-        ChunkyButtonStyle {
-            id: useRoom
-            objectName: "useRoom"
-            text: "Use this room"
-            color: Theme.amber
-            size: 16
-            filled: true
-            enabled: root.roomChoice !== "" && !root.model.hueBusy
-            onClicked: if (root.roomChoice !== "") root.model.createArea(root.roomChoice)
+            ChunkyButtonStyle {
+                objectName: "cancelRoom"
+                visible: root.creating && choices.areas.length > 0
+                text: "Cancel"
+                color: Theme.text
+                size: 14
+                onClicked: root.creating = false
+            }
+            ChunkyButtonStyle {
+                id: useRoom
+                objectName: "useRoom"
+                text: "Use this room"
+                color: Theme.amber
+                size: 16
+                filled: true
+                enabled: root.roomChoice !== "" && !root.model.hueBusy
+                onClicked: if (root.roomChoice !== "") root.model.createArea(root.roomChoice)
 
-            BusyIndicator {
-                objectName: "useRoomSpinner"
-                palette.dark: "white"
-                anchors.right: parent.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 18
-                height: 18
-                visible: root.model.hueBusy
-                running: visible
+                BusyIndicator {
+                    objectName: "useRoomSpinner"
+                    palette.dark: Theme.text
+                    anchors.right: parent.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18
+                    height: 18
+                    visible: root.model.hueBusy
+                    running: visible
+                }
             }
         }
-    }
-    Hint {
-        objectName: "roomMessage"
-        visible: root.shown === SetupRules.LampsState.RoomPicker && root.model.hueMessage !== ""
-        text: root.model.hueMessage
+        Hint {
+            objectName: "roomMessage"
+            visible: root.model.hueMessage !== ""
+            text: root.model.hueMessage
+        }
     }
 
     // --- area and lamp chooser
-    PanelTitle {
-        objectName: "chooserTitle"
-        visible: root.shown === SetupRules.LampsState.Chooser
-        text: "Which lamps glow?"
-    }
-    Row {
-        visible: root.shown === SetupRules.LampsState.Chooser
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 12
+    PanelState {
+        current: root.shown === SetupRules.LampsState.Chooser
 
-        ComboBox {
-            id: areaPicker
-            objectName: "areaPicker"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(350, Math.max(200, implicitWidth))
-            model: choices.areas
-            textRole: "name"
-            valueRole: "id"
-            currentIndex: choices.areas.findIndex(area => area.id === root.model.areaID)
-            displayText: currentIndex >= 0 ? currentText : ""
-            enabled: root.idle
-            Accessible.name: "Entertainment area"
-            indicator: Text {
-                x: areaPicker.width - width - 10
+        PanelTitle {
+            objectName: "chooserTitle"
+            text: "Which lamps glow?"
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.regularSpacing
+
+            ComboBox {
+                id: areaPicker
+                objectName: "areaPicker"
                 anchors.verticalCenter: parent.verticalCenter
-                text: "▾"
-                color: areaPicker.palette.buttonText
-                font.pixelSize: 14
-            }
-            onActivated: index => root.model.chooseArea(choices.areas[index].id)
-        }
-        ChunkyButtonStyle {
-            objectName: "fromRoom"
-            visible: !root.model.demo
-            anchors.verticalCenter: parent.verticalCenter
-            text: "From a room"
-            symbol: "plus"
-            color: "white"
-            size: 12
-            enabled: root.idle && !root.model.hueBusy
-            onClicked: {
-                root.roomChoice = ""
-                root.creating = true
-            }
-        }
-        RoundButtonStyle {
-            objectName: "refresh"
-            visible: !root.model.demo
-            anchors.verticalCenter: parent.verticalCenter
-            symbol: "arrow.clockwise"
-            color: "white"
-            diameter: 30
-            enabled: !root.model.hueBusy && root.idle
-            ToolTip.visible: hovered
-            ToolTip.text: "Reload lamps from the Bridge"
-            Accessible.name: "Refresh lamps"
-            onClicked: root.model.refreshHue()
-        }
-    }
-    Row {
-        visible: root.shown === SetupRules.LampsState.Chooser
-        anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 16
-
-        Label {
-            objectName: "selectedCount"
-            anchors.verticalCenter: parent.verticalCenter
-            text: root.model.selectedLights.length + " selected"
-            color: Qt.rgba(1, 1, 1, 0.6)
-            font.pixelSize: 15
-        }
-        Button {
-            objectName: "selectAll"
-            text: "Select all"
-            enabled: root.idle && choices.lamps.length > 0
-            onClicked: choices.selectAll()
-        }
-        Button {
-            objectName: "clear"
-            text: "Clear"
-            enabled: root.idle && root.model.selectedLights.length > 0
-            onClicked: choices.clear()
-        }
-    }
-    Grid {
-        id: lampGrid
-        objectName: "lampGrid"
-        visible: root.shown === SetupRules.LampsState.Chooser
-        anchors.horizontalCenter: parent.horizontalCenter
-        columns: SetupRules.columns(choices.lamps.length)
-        spacing: 10
-
-        Repeater {
-            model: choices.lamps
-
-            LampTile {
-                required property var modelData
-                width: 132
-                name: modelData.name
-                symbol: modelData.symbol
-                selected: root.model.selectedLights.indexOf(modelData.id) >= 0
+                width: Math.min(350, Math.max(200, implicitWidth))
+                model: choices.areas
+                textRole: "name"
+                valueRole: "id"
+                currentIndex: choices.areas.findIndex(area => area.id === root.model.areaID)
+                displayText: currentIndex >= 0 ? currentText : ""
                 enabled: root.idle
-                onClicked: root.model.toggleLight(modelData.id)
+                Accessible.name: "Entertainment area"
+                indicator: Text {
+                    x: areaPicker.width - width - 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "▾"
+                    color: areaPicker.palette.buttonText
+                    font.pixelSize: Theme.labelSize
+                }
+                onActivated: index => root.model.chooseArea(choices.areas[index].id)
+            }
+            ChunkyButtonStyle {
+                objectName: "fromRoom"
+                visible: !root.model.demo
+                anchors.verticalCenter: parent.verticalCenter
+                text: "From a room"
+                symbol: "plus"
+                color: Theme.text
+                size: 12
+                enabled: root.idle && !root.model.hueBusy
+                onClicked: {
+                    root.roomChoice = ""
+                    root.creating = true
+                }
+            }
+            RoundButtonStyle {
+                objectName: "refresh"
+                visible: !root.model.demo
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "arrow.clockwise"
+                color: Theme.text
+                diameter: 30
+                enabled: !root.model.hueBusy && root.idle
+                ToolTip.visible: hovered
+                ToolTip.text: "Reload lamps from the Bridge"
+                Accessible.name: "Refresh lamps"
+                onClicked: root.model.refreshHue()
             }
         }
-    }
-    Label {
-        visible: root.shown === SetupRules.LampsState.Chooser
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(540, parent.width)
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: "Only selected lamps react. Other lamps inside this area are held near their starting appearance while you play."
-        color: Qt.rgba(1, 1, 1, 0.6)
-        font.pixelSize: 12
-    }
-    Hint {
-        objectName: "busyArea"
-        visible: root.shown === SetupRules.LampsState.Chooser && choices.areaActive && root.idle
-        text: "Another app is syncing this area right now. Stop it before you start."
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.wideSpacing
+
+            Label {
+                objectName: "selectedCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.model.selectedLights.length + " selected"
+                color: Theme.textMuted
+                font.pixelSize: Theme.emphasisSize
+            }
+            Button {
+                objectName: "selectAll"
+                text: "Select all"
+                enabled: root.idle && choices.lamps.length > 0
+                onClicked: choices.selectAll()
+            }
+            Button {
+                objectName: "clear"
+                text: "Clear"
+                enabled: root.idle && root.model.selectedLights.length > 0
+                onClicked: choices.clear()
+            }
+        }
+        Grid {
+            id: lampGrid
+            objectName: "lampGrid"
+            anchors.horizontalCenter: parent.horizontalCenter
+            columns: SetupRules.lampColumns(choices.lamps.length)
+            spacing: Theme.mediumSpacing
+
+            Repeater {
+                model: choices.lamps
+
+                LampTile {
+                    required property var modelData
+                    width: 132
+                    name: modelData.name
+                    symbol: modelData.symbol
+                    selected: root.model.selectedLights.indexOf(modelData.id) >= 0
+                    enabled: root.idle
+                    onClicked: root.model.toggleLight(modelData.id)
+                }
+            }
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(540, parent.width)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "Only selected lamps react. Other lamps inside this area are held near their starting appearance while you play."
+            color: Theme.textMuted
+            font.pixelSize: Theme.smallSize
+        }
+        Hint {
+            objectName: "busyArea"
+            visible: choices.areaActive && root.idle
+            text: "Another app is syncing this area right now. Stop it before you start."
+        }
     }
 }

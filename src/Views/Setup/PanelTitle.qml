@@ -10,31 +10,29 @@ Column {
     property string detail
 
     width: parent ? parent.width : implicitWidth
-    spacing: 6
+    spacing: Theme.tightSpacing
 
-    Text {
+    RoundedText {
         objectName: "titleText"
         width: parent.width
         text: root.text.toUpperCase()
-        color: "white"
+        color: Theme.text
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.family: Theme.roundedFamily
         font.pixelSize: 24
         font.weight: Font.Black
         font.letterSpacing: 1.5
     }
 
-    Text {
+    RoundedText {
         objectName: "titleDetail"
         width: parent.width
         visible: root.detail !== ""
         text: root.detail
-        color: Qt.rgba(1, 1, 1, 0.65)
+        color: Theme.textSecondary
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.family: Theme.roundedFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.labelSize
         font.weight: Font.DemiBold
     }
 }

@@ -16,7 +16,7 @@ T.Button {
 
     background: Rectangle {
         radius: 14
-        color: root.chosen ? Theme.amber : Qt.rgba(1, 1, 1, 0.06)
+        color: root.chosen ? Theme.amber : Theme.fillRaised
     }
 
     contentItem: Item {
@@ -24,26 +24,24 @@ T.Button {
             id: column
             anchors.centerIn: parent
             width: parent.width
-            spacing: 3
+            spacing: Theme.thinSpacing
 
-            Text {
+            RoundedText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
                 text: root.name
-                color: root.chosen ? "black" : "white"
-                font.family: Theme.roundedFamily
-                font.pixelSize: 14
+                color: root.chosen ? Theme.textOnAccent : Theme.text
+                font.pixelSize: Theme.labelSize
                 font.weight: Font.Black
             }
-            Text {
+            RoundedText {
                 objectName: "memberCount"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: root.countText
-                color: root.chosen ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(1, 1, 1, 0.45)
-                font.family: Theme.roundedFamily
-                font.pixelSize: 11
+                color: root.chosen ? Theme.textOnAccentSecondary : Theme.textFaint
+                font.pixelSize: Theme.captionSize
                 font.weight: Font.Bold
             }
         }

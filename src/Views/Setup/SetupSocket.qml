@@ -73,21 +73,20 @@ T.Button {
                     width: parent.size * 0.6
                     height: width
                     radius: width / 2
-                    color: "black"
+                    color: Theme.textOnAccent
                 }
             }
         }
 
-        Text {
+        RoundedText {
             id: caption
             objectName: "caption"
             anchors.top: disc.bottom
             anchors.topMargin: 10
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.title.toUpperCase()
-            color: Qt.rgba(1, 1, 1, root.look.titleOpacity)
-            font.family: Theme.roundedFamily
-            font.pixelSize: 13
+            color: Theme.light(root.look.titleOpacity)
+            font.pixelSize: Theme.bodySize
             font.weight: Font.Black
             font.letterSpacing: 1.5
         }

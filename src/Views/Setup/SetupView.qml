@@ -24,13 +24,12 @@ Item {
     Column {
         anchors.fill: parent
 
-        Text {
+        RoundedText {
             objectName: "header"
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 26
             text: "PLUG IT IN"
-            color: "white"
-            font.family: Theme.roundedFamily
+            color: Theme.text
             font.pixelSize: 44
             font.weight: Font.Black
             font.letterSpacing: 4
@@ -63,7 +62,7 @@ Item {
                     width: sockets.cableWidth
                     height: 30
                     y: 104 / 2 - height / 2
-                    live: SetupRules.firstCable(root.model.bikeReady)
+                    live: SetupRules.firstCableLive(root.model.bikeReady)
                     reduceMotion: root.reduceMotion
                     clock: root.clock
                     Accessible.ignored: true
@@ -82,7 +81,7 @@ Item {
                     width: sockets.cableWidth
                     height: 30
                     y: 104 / 2 - height / 2
-                    live: SetupRules.secondCable(root.model.bikeReady, root.model.bridgeReady)
+                    live: SetupRules.secondCableLive(root.model.bikeReady, root.model.bridgeReady)
                     reduceMotion: root.reduceMotion
                     clock: root.clock
                     Accessible.ignored: true
@@ -113,8 +112,8 @@ Item {
                 width: Math.min(720, parent.width - 64)
                 height: Math.max(0, Math.min(520, parent.height - 26 - 16))
                 radius: 28
-                color: Qt.rgba(1, 1, 1, 0.05)
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.fillPanel
+                border.color: Theme.hairline
                 border.width: 1
                 clip: true
 
@@ -171,7 +170,7 @@ Item {
                 visible: !root.model.demo
                 text: "Just try the demo"
                 symbol: "play.fill"
-                color: "white"
+                color: Theme.text
                 size: 14
                 enabled: root.model.canChangeDemo
                 anchors.verticalCenter: goButton.verticalCenter

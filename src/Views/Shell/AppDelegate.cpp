@@ -26,6 +26,8 @@ void AppDelegate::quitForUpdate(Install install)
 
 bool AppDelegate::launchDetached(const QString& program, const QStringList& arguments)
 {
+    if (m_beforeLaunch)
+        m_beforeLaunch();
     return QProcess::startDetached(program, arguments);
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class AppModel;
 
 // The program's one quit gate. Every way of ending the program (the last window closing, the main
@@ -35,6 +37,9 @@ public:
     // back. While another quit runs it changes nothing: that quit ends the program without the update.
     void quitForUpdate(Install install) override;
     bool launchDetached(const QString& program, const QStringList& arguments) override;
+    // Runs just before launchDetached starts the new program: what marks this process as the one
+    // Glowmill must be let go by then.
+    void setBeforeLaunch(std::function<void()> beforeLaunch) { m_beforeLaunch = std::move(beforeLaunch); }
 
 signals:
     // The program may end now. Emitted once.
@@ -47,4 +52,5 @@ private:
     QPointer<AppModel> m_model;
     bool m_finishingQuit = false;
     bool m_terminated = false;
+    std::function<void()> m_beforeLaunch;
 };

@@ -29,7 +29,7 @@ Item {
             anchors.rightMargin: 18
             anchors.topMargin: 10
             anchors.bottomMargin: 10
-            spacing: 10
+            spacing: Theme.mediumSpacing
 
             SymbolImage {
                 id: symbol
@@ -47,9 +47,9 @@ Item {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                color: "white"
+                color: Theme.text
                 font.family: Theme.roundedFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.bodySize
                 font.weight: Font.DemiBold
             }
 
@@ -62,7 +62,7 @@ Item {
                 Accessible.name: "Dismiss"
                 contentItem: SymbolImage {
                     name: "xmark"
-                    color: Qt.rgba(1, 1, 1, 0.6)
+                    color: Theme.textMuted
                 }
                 onClicked: root.dismissed()
             }

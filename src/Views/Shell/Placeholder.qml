@@ -11,7 +11,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 80
     implicitHeight: label.implicitHeight + 80
 
-    Text {
+    RoundedText {
         id: label
         objectName: "placeholder"
         anchors.centerIn: parent
@@ -21,8 +21,7 @@ Rectangle {
         text: root.text
         color: Theme.glow
         opacity: 0.6
-        font.family: Theme.roundedFamily
-        font.pixelSize: 20
+        font.pixelSize: Theme.titleSize
         font.weight: Font.DemiBold
     }
 }

@@ -51,7 +51,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
+                spacing: Theme.tightSpacing
 
                 SymbolImage {
                     anchors.verticalCenter: parent.verticalCenter
@@ -59,12 +59,11 @@ Item {
                     size: 12
                     color: Theme.amber
                 }
-                Text {
+                RoundedText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "GLOWMILL"
-                    color: "white"
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: 12
+                    color: Theme.text
+                    font.pixelSize: Theme.smallSize
                     font.weight: Font.Black
                     font.letterSpacing: 1.8
                 }
@@ -74,7 +73,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 AbstractButton {
                     id: bikePlug
@@ -129,14 +128,11 @@ Item {
                     rightPadding: 10
                     topPadding: 4
                     bottomPadding: 4
-                    ToolTip.text: "Leave the demo"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 800
-                    contentItem: Text {
+                    ControlTip { text: "Leave the demo" }
+                    contentItem: RoundedText {
                         text: "DEMO \u2715"
-                        color: "black"
-                        font.family: Theme.roundedFamily
-                        font.pixelSize: 11
+                        color: Theme.textOnAccent
+                        font.pixelSize: Theme.captionSize
                         font.weight: Font.ExtraBold
                         font.letterSpacing: 1
                     }
@@ -151,12 +147,10 @@ Item {
                     objectName: "settingsButton"
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: "slider.horizontal.3"
-                    color: "white"
+                    color: Theme.text
                     diameter: 24
                     Accessible.name: "Settings"
-                    ToolTip.text: "Tune the generator"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 800
+                    ControlTip { text: "Tune the generator" }
                     onClicked: root.settingsRequested()
                 }
             }
@@ -185,7 +179,7 @@ Item {
                 width: parent.width - 40
                 height: recoveryRow.implicitHeight + 20
                 radius: height / 2
-                color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.14)
+                color: Theme.amberWash
 
                 Item {
                     id: recoveryRow
@@ -196,20 +190,19 @@ Item {
 
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 12
+                        spacing: Theme.regularSpacing
 
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "arrow.counterclockwise.circle.fill"
                             color: Theme.amber
                         }
-                        Text {
+                        RoundedText {
                             id: recoveryText
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Your lamps are still in game mode."
-                            color: "white"
-                            font.family: Theme.roundedFamily
-                            font.pixelSize: 13
+                            color: Theme.text
+                            font.pixelSize: Theme.bodySize
                             font.weight: Font.Bold
                         }
                     }

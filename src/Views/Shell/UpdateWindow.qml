@@ -69,7 +69,7 @@ Window {
             id: column
             anchors.left: parent.left
             anchors.right: parent.right
-            spacing: 10
+            spacing: Theme.mediumSpacing
 
             Label {
                 objectName: "updateHeadline"
@@ -131,7 +131,7 @@ Window {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: 6
-                spacing: 8
+                spacing: Theme.smallSpacing
 
                 Button {
                     objectName: "laterButton"

@@ -63,7 +63,7 @@ Item {
         font.letterSpacing: big ? 6 : 2
         font.weight: Font.Black
         style: danger ? Text.Raised : Text.Normal
-        styleColor: Qt.rgba(0, 0, 0, 0.85)
+        styleColor: Theme.shadowStrong
     }
 
     Line {

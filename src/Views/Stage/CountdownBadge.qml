@@ -83,12 +83,12 @@ Item {
         opacity: 0
         visible: opacity > 0
         text: root.textFor(face.shown)
-        color: face.shown === 99 ? Theme.green : "white"
+        color: face.shown === 99 ? Theme.green : Theme.text
         font.family: Theme.roundedFamily
         font.pixelSize: face.shown === 99 ? 60 : 76
         font.weight: Font.Black
         style: Text.Outline
-        styleColor: Qt.rgba(0, 0, 0, 0.35)
+        styleColor: Theme.shadowSoft
 
         ParallelAnimation {
             id: go

@@ -11,18 +11,18 @@ Rectangle {
     implicitWidth: row.implicitWidth + 40
     implicitHeight: row.implicitHeight + 20
     radius: height / 2
-    color: Qt.rgba(1, 1, 1, 0.06)
+    color: Theme.fillRaised
     border.width: 1
-    border.color: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.3)
+    border.color: Theme.amberEdge
 
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 14
+        spacing: Theme.largeSpacing
 
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+            spacing: Theme.tightSpacing
 
             SymbolImage {
                 anchors.verticalCenter: parent.verticalCenter
@@ -31,12 +31,11 @@ Rectangle {
                 color: Theme.amber
             }
 
-            Text {
+            RoundedText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Demo pedal"
                 color: Theme.amber
-                font.family: Theme.roundedFamily
-                font.pixelSize: 12
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.ExtraBold
                 font.capitalization: Font.AllUppercase
             }
@@ -48,14 +47,14 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(360, Math.max(160, root.parent ? root.parent.width - 320 : 360))
             from: 0
-            to: StageRules.demoMaximum(root.model.upperWatts)
+            to: StageRules.demoSliderMaximum(root.model.upperWatts)
             stepSize: 1
             value: root.model.demoWatts
             enabled: !root.model.automaticDemo
             palette.dark: Theme.amber
             palette.highlight: Theme.amber
-            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
-            palette.light: "white"
+            palette.midlight: Theme.track
+            palette.light: Theme.text
             onMoved: root.model.demoWatts = slider.value
             Accessible.name: "Simulated watts"
         }
@@ -67,15 +66,15 @@ Rectangle {
             checked: root.model.automaticDemo
             onToggled: root.model.automaticDemo = checked
             font.family: Theme.roundedFamily
-            font.pixelSize: 12
+            font.pixelSize: Theme.smallSize
             font.weight: Font.Bold
-            palette.windowText: "white"
-            palette.text: "white"
+            palette.windowText: Theme.text
+            palette.text: Theme.text
             palette.dark: Theme.amber
             palette.highlight: Theme.amber
-            palette.mid: Qt.rgba(1, 1, 1, 0.35)
-            palette.midlight: Qt.rgba(1, 1, 1, 0.25)
-            palette.light: "white"
+            palette.mid: Theme.textPlaceholder
+            palette.midlight: Theme.track
+            palette.light: Theme.text
             scale: 0.8
         }
     }

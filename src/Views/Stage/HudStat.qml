@@ -7,22 +7,21 @@ Column {
 
     required property string title
     required property string value
-    property color color: "white"
+    property color color: Theme.text
     // Qt.AlignLeft, Qt.AlignHCenter or Qt.AlignRight.
     property int alignment: Qt.AlignHCenter
 
-    spacing: 2
+    spacing: Theme.hairSpacing
     Accessible.role: Accessible.StaticText
     Accessible.name: root.title + " " + root.value
 
-    Text {
+    RoundedText {
         anchors.left: root.alignment === Qt.AlignLeft ? parent.left : undefined
         anchors.right: root.alignment === Qt.AlignRight ? parent.right : undefined
         anchors.horizontalCenter: root.alignment === Qt.AlignHCenter ? parent.horizontalCenter : undefined
         text: root.title
-        color: Qt.rgba(1, 1, 1, 0.65)
-        font.family: Theme.roundedFamily
-        font.pixelSize: 11
+        color: Theme.textSecondary
+        font.pixelSize: Theme.captionSize
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.5
         font.capitalization: Font.AllUppercase

@@ -54,14 +54,14 @@ T.Button {
         Rectangle {
             anchors.fill: parent
             radius: 20
-            color: root.mix(Qt.rgba(1, 1, 1, 0.04), root.tinted(0.12))
+            color: root.mix(Theme.fillFaint, root.tinted(0.12))
             border.width: 1 + root.lit
-            border.color: root.mix(Qt.rgba(1, 1, 1, 0.08), root.color)
+            border.color: root.mix(Theme.hairline, root.color)
         }
     }
 
     contentItem: Row {
-        spacing: 14
+        spacing: Theme.largeSpacing
         opacity: 0.6 + 0.4 * root.lit
 
         Rectangle {
@@ -76,29 +76,27 @@ T.Button {
                 name: root.symbol
                 size: 26
                 font.bold: true
-                color: root.mix(Qt.rgba(1, 1, 1, 0.4), root.color)
+                color: root.mix(Theme.textIdle, root.color)
             }
         }
 
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 3
+            spacing: Theme.thinSpacing
 
-            Text {
+            RoundedText {
                 text: root.title
-                color: "white"
-                font.family: Theme.roundedFamily
-                font.pixelSize: 18
+                color: Theme.text
+                font.pixelSize: Theme.headingSize
                 font.weight: Font.Black
                 font.letterSpacing: 1
                 font.capitalization: Font.AllUppercase
             }
 
-            Text {
+            RoundedText {
                 text: root.tagline
-                color: Qt.rgba(1, 1, 1, 0.65)
-                font.family: Theme.roundedFamily
-                font.pixelSize: 12
+                color: Theme.textSecondary
+                font.pixelSize: Theme.smallSize
                 font.weight: Font.DemiBold
             }
         }

@@ -25,12 +25,12 @@ Item {
         objectName: "spinner"
         implicitWidth: 32
         implicitHeight: 32
-        palette.dark: "white"
+        palette.dark: Theme.text
         running: visible
     }
 
     component StopPair: Row {
-        spacing: 10
+        spacing: Theme.mediumSpacing
 
         ChunkyButtonStyle {
             objectName: "stopButton"
@@ -39,9 +39,7 @@ Item {
             symbol: "stop.fill"
             color: Theme.red
             size: 17
-            ToolTip.text: "End the game and restore your lights (Ctrl+Esc)"
-            ToolTip.visible: hovered
-            ToolTip.delay: 800
+            ControlTip { text: "End the game and restore your lights (Ctrl+Esc)" }
             onClicked: root.model.stop(false)
         }
 
@@ -50,6 +48,24 @@ Item {
 
     // Rows, and the game's steppers, fade in as they come and out as they go. One on its way out stays
     // on screen a moment but takes no presses: its catcher lies over it, under the one coming in.
+    component FadingRow: Row {
+        id: fading
+        required property bool shows
+        SpringValue { id: rowFade; to: fading.shows ? 1 : 0; springs: root.springs }
+        opacity: rowFade.value
+        visible: shows || opacity > 0
+        z: shows ? 1 : 0
+    }
+
+    component FadingColumn: Column {
+        id: fading
+        required property bool shows
+        SpringValue { id: columnFade; to: fading.shows ? 1 : 0; springs: root.springs }
+        opacity: columnFade.value
+        visible: shows || opacity > 0
+        z: shows ? 1 : 0
+    }
+
     component Catcher: MouseArea {
         required property Item over
         x: over.x
@@ -69,9 +85,7 @@ Item {
         color: Theme.glow
         diameter: 46
         Accessible.name: "Stop and turn lights on"
-        ToolTip.text: "End the game and leave the selected lamps on (Ctrl+.)"
-        ToolTip.visible: hovered
-        ToolTip.delay: 800
+        ControlTip { text: "End the game and leave the selected lamps on (Ctrl+.)" }
         onClicked: root.model.stop(true)
     }
 
@@ -83,20 +97,16 @@ Item {
         implicitHeight: Math.max(...[idleRow, startingRow, playingRow, pausedRow, resultRow, stoppingRow]
                                  .map((row) => row.shows ? row.implicitHeight : 0))
 
-        Column {
+        FadingColumn {
             id: idleRow
             objectName: "idleRow"
-            readonly property bool shows: root.phase === Phase.Idle
-            SpringValue { id: idleFade; to: idleRow.shows ? 1 : 0; springs: root.springs }
-            opacity: idleFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Idle
             width: parent.width
             spacing: root.compact ? 14 : 22
 
             Row {
                 width: parent.width
-                spacing: 16
+                spacing: Theme.wideSpacing
 
                 ModeTile {
                     objectName: "freeTile"
@@ -127,13 +137,9 @@ Item {
                 width: parent.width
                 height: 70
 
-                Row {
+                FadingRow {
                     id: freeGoals
-                    readonly property bool shows: !root.challenge
-                    SpringValue { id: freeGoalsFade; to: freeGoals.shows ? 1 : 0; springs: root.springs }
-                    opacity: freeGoalsFade.value
-                    visible: shows || opacity > 0
-                    z: shows ? 1 : 0
+                    shows: !root.challenge
                     anchors.centerIn: parent
 
                     Nudger {
@@ -149,13 +155,9 @@ Item {
                     }
                 }
 
-                Row {
+                FadingRow {
                     id: challengeGoals
-                    readonly property bool shows: root.challenge
-                    SpringValue { id: challengeGoalsFade; to: challengeGoals.shows ? 1 : 0; springs: root.springs }
-                    opacity: challengeGoalsFade.value
-                    visible: shows || opacity > 0
-                    z: shows ? 1 : 0
+                    shows: root.challenge
                     anchors.centerIn: parent
                     spacing: 34
 
@@ -191,7 +193,7 @@ Item {
                         lower: StageRules.durationLower
                         upper: StageRules.durationUpper
                         unit: "s"
-                        color: "white"
+                        color: Theme.text
                         onMoved: (value) => root.model.duration = value
                     }
                 }
@@ -207,7 +209,7 @@ Item {
                 text: root.model.blockerText
                 symbol: root.model.blockerItem !== "" ? "powerplug.fill"
                       : root.model.hasRecovery ? "arrow.counterclockwise" : "figure.indoor.cycle"
-                color: "white"
+                color: Theme.text
                 size: 20
                 // A restore follows the same rule as the banner's "Put them back".
                 enabled: root.model.blockerItem !== "" || root.model.canRecoverLights
@@ -230,23 +232,17 @@ Item {
                 filled: true
                 // As the menu's Start: a start blacks out the lamps, so only when it can run.
                 enabled: root.model.canStart
-                ToolTip.text: "Start the game after a three-second countdown"
-                ToolTip.visible: hovered
-                ToolTip.delay: 800
+                ControlTip { text: "Start the game after a three-second countdown" }
                 onClicked: root.model.start()
             }
         }
 
-        Row {
+        FadingRow {
             id: startingRow
             objectName: "startingRow"
-            readonly property bool shows: root.phase === Phase.Starting
-            SpringValue { id: startingFade; to: startingRow.shows ? 1 : 0; springs: root.springs }
-            opacity: startingFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Starting
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
+            spacing: Theme.regularSpacing
 
             Spinner { anchors.verticalCenter: parent.verticalCenter }
 
@@ -254,54 +250,42 @@ Item {
                 objectName: "cancelButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cancel"
-                color: "white"
+                color: Theme.text
                 size: 14
-                ToolTip.text: "Cancel the start and restore your lights"
-                ToolTip.visible: hovered
-                ToolTip.delay: 800
+                ControlTip { text: "Cancel the start and restore your lights" }
                 onClicked: root.model.stop(false)
             }
 
             SunButton {}
         }
 
-        Row {
+        FadingRow {
             id: playingRow
             objectName: "playingRow"
-            readonly property bool shows: root.phase === Phase.Countdown || root.phase === Phase.Running
-            SpringValue { id: playingFade; to: playingRow.shows ? 1 : 0; springs: root.springs }
-            opacity: playingFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Countdown || root.phase === Phase.Running
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 18
+            spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Pause"
                 symbol: "pause.fill"
-                color: "white"
+                color: Theme.text
                 size: 17
-                ToolTip.text: "Pause the game and hold the lights steady (Ctrl+P)"
-                ToolTip.visible: hovered
-                ToolTip.delay: 800
+                ControlTip { text: "Pause the game and hold the lights steady (Ctrl+P)" }
                 onClicked: root.model.pause()
             }
 
             StopPair { anchors.verticalCenter: parent.verticalCenter }
         }
 
-        Row {
+        FadingRow {
             id: pausedRow
             objectName: "pausedRow"
-            readonly property bool shows: root.phase === Phase.Paused
-            SpringValue { id: pausedFade; to: pausedRow.shows ? 1 : 0; springs: root.springs }
-            opacity: pausedFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Paused
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 18
+            spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
                 objectName: "resumeButton"
@@ -311,25 +295,19 @@ Item {
                 color: Theme.green
                 size: 20
                 filled: true
-                ToolTip.text: "Resume the game (Ctrl+P)"
-                ToolTip.visible: hovered
-                ToolTip.delay: 800
+                ControlTip { text: "Resume the game (Ctrl+P)" }
                 onClicked: root.model.resume()
             }
 
             StopPair { anchors.verticalCenter: parent.verticalCenter }
         }
 
-        Column {
+        FadingColumn {
             id: resultRow
             objectName: "resultRow"
-            readonly property bool shows: root.phase === Phase.Result
-            SpringValue { id: resultFade; to: resultRow.shows ? 1 : 0; springs: root.springs }
-            opacity: resultFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Result
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 22
+            spacing: Theme.groupSpacing
 
             Row {
                 objectName: "resultFigures"
@@ -347,20 +325,20 @@ Item {
                 HudStat {
                     objectName: "streakFigure"
                     title: "Best streak"
-                    value: StageRules.streakText(root.model.bestStreak)
+                    value: StageRules.bestStreakText(root.model.bestStreak)
                 }
 
                 HudStat {
                     objectName: "lastedFigure"
                     title: StageRules.lastedTitleFor(root.model.condition)
-                    value: StageRules.clockText(root.model.elapsed)
-                    color: root.blown ? Theme.red : "white"
+                    value: StageRules.clock(root.model.elapsed)
+                    color: root.blown ? Theme.red : Theme.text
                 }
             }
 
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 18
+                spacing: Theme.sectionSpacing
 
                 ChunkyButtonStyle {
                     objectName: "againButton"
@@ -371,9 +349,7 @@ Item {
                     size: 20
                     filled: true
                     enabled: root.model.freshPower
-                    ToolTip.text: "Start a new round"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 800
+                    ControlTip { text: "Start a new round" }
                     onClicked: root.model.playAgain()
                 }
 
@@ -381,14 +357,10 @@ Item {
             }
         }
 
-        Row {
+        FadingRow {
             id: stoppingRow
             objectName: "stoppingRow"
-            readonly property bool shows: root.phase === Phase.Stopping
-            SpringValue { id: stoppingFade; to: stoppingRow.shows ? 1 : 0; springs: root.springs }
-            opacity: stoppingFade.value
-            visible: shows || opacity > 0
-            z: shows ? 1 : 0
+            shows: root.phase === Phase.Stopping
             anchors.horizontalCenter: parent.horizontalCenter
 
             Spinner {}

@@ -49,21 +49,21 @@ public:
 
     static Callout callout(SessionPhase phase, GeneratorCondition condition, GeneratorMode mode, double brightness);
     // Whole minutes and two-digit seconds of the time rounded down; "0:00" for a negative or non-finite time.
-    static QString clock(double seconds);
+    Q_INVOKABLE static QString clock(double seconds);
     // A fraction 0...1 as a whole percent: clamped, then rounded half away from zero; 0 when not finite.
     static int percent(double fraction);
     // The share of the round spent in the zone, as the HUD and the result show it.
     static int zonePercent(double inRange, double elapsed);
-    static bool compact(double stageHeight) { return stageHeight < compactBelow; }
-    static double bulbHeight(double stageHeight, double lowerHeight);
+    Q_INVOKABLE static bool compact(double stageHeight) { return stageHeight < compactBelow; }
+    Q_INVOKABLE static double bulbHeight(double stageHeight, double lowerHeight);
 
     static Range fullWattsRange() { return {50, 600}; }
     static Range lowerWattsRange(double upperWatts);
     static Range upperWattsRange(double lowerWatts);
     static Range durationRange() { return {15, 600}; }
-    static int demoSliderMaximum(double upperWatts);
+    Q_INVOKABLE static int demoSliderMaximum(double upperWatts);
 
-    static QString bestStreakText(double bestStreak);
+    Q_INVOKABLE static QString bestStreakText(double bestStreak);
     static QString lastedTitle(GeneratorCondition condition);
     static QString againTitle(GeneratorCondition condition);
 
@@ -83,18 +83,10 @@ public:
     double durationLower() const { return durationRange().lower; }
     double durationUpper() const { return durationRange().upper; }
     double readInitialLowerHeight() const { return initialLowerHeight; }
-    Q_INVOKABLE QString clockText(double seconds) const { return clock(seconds); }
     Q_INVOKABLE int percentOf(double fraction) const { return percent(fraction); }
     Q_INVOKABLE int zone(double inRange, double elapsed) const { return zonePercent(inRange, elapsed); }
-    Q_INVOKABLE bool isCompact(double stageHeight) const { return compact(stageHeight); }
-    Q_INVOKABLE double bulbAreaHeight(double stageHeight, double lowerHeight) const
-    {
-        return bulbHeight(stageHeight, lowerHeight);
-    }
     Q_INVOKABLE double lowerWattsUpper(double upperWatts) const { return lowerWattsRange(upperWatts).upper; }
     Q_INVOKABLE double upperWattsLower(double lowerWatts) const { return upperWattsRange(lowerWatts).lower; }
-    Q_INVOKABLE int demoMaximum(double upperWatts) const { return demoSliderMaximum(upperWatts); }
-    Q_INVOKABLE QString streakText(double bestStreak) const { return bestStreakText(bestStreak); }
     Q_INVOKABLE QString lastedTitleFor(const QString& condition) const;
     Q_INVOKABLE QString againTitleFor(const QString& condition) const;
     Q_INVOKABLE QString phaseMessage(int phase, const QString& statusNote, const QString& condition,

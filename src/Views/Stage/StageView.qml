@@ -16,11 +16,11 @@ FocusScope {
     property bool reduceMotion: false
 
     readonly property int phase: root.model.phase
-    readonly property bool compact: StageRules.isCompact(root.height)
+    readonly property bool compact: StageRules.compact(root.height)
     // The lower column's height as its pieces will stand once they have moved, so that the bulb's
     // height is known at the change that moves them.
     readonly property real lowerHeight: lower.ready ? lower.targetHeight : StageRules.initialLowerHeight
-    readonly property real bulbHeight: StageRules.bulbAreaHeight(root.height, root.lowerHeight)
+    readonly property real bulbHeight: StageRules.bulbHeight(root.height, root.lowerHeight)
     // The bulb area's height as it shows, on its way to `bulbHeight`.
     readonly property real shownBulbHeight: bulbSpring.value
     readonly property real bulbScale: root.shownBulbHeight / 300
@@ -179,7 +179,7 @@ FocusScope {
                         anchors.top: parent.top
                         alignment: Qt.AlignLeft
                         title: root.challenge ? "Time left" : "Time"
-                        value: StageRules.clockText(root.challenge ? Math.max(root.model.duration - root.model.elapsed, 0)
+                        value: StageRules.clock(root.challenge ? Math.max(root.model.duration - root.model.elapsed, 0)
                                                                    : root.model.elapsed)
                     }
 
@@ -224,7 +224,7 @@ FocusScope {
                         id: callout
                         objectName: "callout"
                         anchors.centerIn: parent
-                        spacing: 2
+                        spacing: Theme.hairSpacing
 
                         // The shake's own time: only its differences matter, and it runs only while
                         // the pedals rattle and motion is allowed, at most 30 steps a second.
@@ -247,21 +247,20 @@ FocusScope {
                         CalloutLine {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: root.calloutText
-                            color: root.danger ? "white" : root.calloutColor
+                            color: root.danger ? Theme.text : root.calloutColor
                             big: root.blownResult
                             danger: root.danger
                             fades: !root.reduceMotion
                             shift: callout.shift
                         }
 
-                        Text {
+                        RoundedText {
                             objectName: "statusNote"
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: root.phase === Phase.Paused && root.model.statusNote !== ""
                             text: root.model.statusNote
-                            color: Qt.rgba(1, 1, 1, 0.65)
-                            font.family: Theme.roundedFamily
-                            font.pixelSize: 13
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.bodySize
                             font.weight: Font.DemiBold
                         }
                     }
@@ -277,7 +276,7 @@ FocusScope {
                         objectName: "wattsReadout"
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 2
-                        spacing: 6
+                        spacing: Theme.tightSpacing
                         Accessible.role: Accessible.StaticText
                         Accessible.name: wattsFigure.text + " watts"
 
@@ -286,18 +285,17 @@ FocusScope {
                             objectName: "wattsFigure"
                             value: root.model.watts
                             rolls: !root.reduceMotion
-                            color: "white"
+                            color: Theme.text
                             font.family: Theme.roundedFamily
                             font.pixelSize: root.compact ? 60 : 72
                             font.weight: Font.Black
                         }
 
-                        Text {
+                        RoundedText {
                             anchors.baseline: wattsFigure.baseline
                             text: "W"
-                            color: Qt.rgba(1, 1, 1, 0.65)
-                            font.family: Theme.roundedFamily
-                            font.pixelSize: 26
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.displaySize
                             font.weight: Font.ExtraBold
                             Accessible.ignored: true
                         }

@@ -49,15 +49,19 @@ Item {
             mouseClick(item)
         }
 
+        // The listed Bridges, in order, wherever the panel nests them.
         function rows() {
             const found = []
-            for (let i = 0; i < panel.children.length; ++i) {
-                const column = panel.children[i]
-                for (let j = 0; j < column.children.length; ++j) {
-                    if (column.children[j].objectName === "bridgeRow")
-                        found.push(column.children[j])
+            const visit = (item) => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === "bridgeRow")
+                        found.push(child)
+                    else
+                        visit(child)
                 }
             }
+            visit(panel)
             return found
         }
 

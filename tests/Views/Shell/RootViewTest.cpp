@@ -3,6 +3,7 @@
 #include "ShellRig.h"
 
 #include <QQuickItem>
+#include <QTcpServer>
 #include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -47,10 +48,13 @@ public:
         return plug ? plug->property("contentItem").value<QQuickItem*>()->property("title").toString() : QString();
     }
 
-    // A Bridge that answers nothing, with the demo's three-lamp area, reconnected at launch.
+    // A Bridge that answers nothing, with the demo's three-lamp area, reconnected at launch. It takes
+    // the connection and stays silent, so a restore the banner starts stays on the wire (nothing
+    // listening would refuse it at once, in real time, and end the restore before a test looks).
     void openWithBridge(bool pendingRecovery)
     {
-        savedConnection = bridgeWith(clock, Demo::inventory(3));
+        ASSERT_TRUE(silentBridge.listen(QHostAddress::LocalHost));
+        savedConnection = bridgeWith(clock, Demo::inventory(3), silentBridge.serverPort());
         if (pendingRecovery)
             writeRecovery(RecoveryRecord{"001788fffe123456", QString::fromLatin1(Demo::areaID), std::nullopt, {}}.toJson());
         open();
@@ -59,6 +63,8 @@ public:
 
     // Top edges in the window, to read the banners' order.
     double top(const char* name) const { return item(name)->mapToScene(QPointF(0, 0)).y(); }
+
+    QTcpServer silentBridge; // never accepts: the kernel completes the connection, and nothing answers
 };
 
 // --- banners
