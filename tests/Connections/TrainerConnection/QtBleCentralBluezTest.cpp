@@ -3,8 +3,8 @@
 #include "Connections/TrainerConnection/TrainerConnection.h"
 #include "GeneratorCore/RoadFeel/FECRoadFeel.h"
 #include "Platform/SystemClock.h"
-#include "support/MockBluez.h"
 #include "support/MemoryPreferences.h"
+#include "support/MockBluez.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -321,7 +321,7 @@ TEST_F(QtBleCentralBluezTest, TrainerLinkRidesAMockedTrainerEndToEnd)
     MemoryPreferences preferences;
     QList<PowerReading> readings;
     TrainerConnection link(preferences, clock, [&] { return std::make_unique<QtBleCentral>(sysfs.path()); });
-    link.setOnReading([&](const PowerReading& r) { readings.append(r); });
+    QObject::connect(&link, &TrainerConnection::readingDecoded, [&](const PowerReading& r) { readings.append(r); });
     const auto frameOf = [](RattleLevel level, double strength) {
         const FECRoadFeel::Frame frame = FECRoadFeel::command(level, strength);
         return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
@@ -336,7 +336,8 @@ TEST_F(QtBleCentralBluezTest, TrainerLinkRidesAMockedTrainerEndToEnd)
     EXPECT_EQ(link.devices()[0].rssi, -60);
 
     link.connect(kickr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.status() == "Connected"; }, waitLimit)) << link.status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.status() == "Connected"; }, waitLimit))
+        << link.status().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.firmware().has_value() && link.roadFeelAvailable(); }, waitLimit));
     EXPECT_EQ(link.firmware(), "4.2.1");
     EXPECT_EQ(preferences.string("trainerID"), kickr);
@@ -366,7 +367,8 @@ TEST_F(QtBleCentralBluezTest, TrainerLinkRidesAMockedTrainerEndToEnd)
     link.reconnectSaved();
     QTest::qWait(100);
     bluez.advertise(kickr, -55);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link.status() == "Connected"; }, waitLimit)) << link.status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.status() == "Connected"; }, waitLimit))
+        << link.status().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bluez.isNotifying(kickr, TrainerConnection::power); }, waitLimit));
     bluez.notify(kickr, TrainerConnection::power, QByteArray::fromHex("00002c01"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !readings.isEmpty(); }, waitLimit));
