@@ -25,7 +25,6 @@ void ensureApplication()
 
 class NoBrowser final : public BonjourBrowser {
 public:
-    void setHandlers(Handlers) override {}
     void browse(const QString&, const QString&) override {}
     void stop() override {}
     void forgetServices() override {}

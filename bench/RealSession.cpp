@@ -14,7 +14,6 @@ const QString kickr = QStringLiteral("F1:22:33:44:55:66");
 
 class NoBrowser final : public BonjourBrowser {
 public:
-    void setHandlers(Handlers) override {}
     void browse(const QString&, const QString&) override {}
     void stop() override {}
     void forgetServices() override {}

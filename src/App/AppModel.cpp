@@ -117,11 +117,13 @@ void AppModel::startUp()
 
 void AppModel::wire()
 {
-    // The links' callbacks.
-    m_hueReconnector->runningChanged = [this](bool running) { m_bridge->setReconnecting(running); };
-    m_trainer->setOnReading([this](const PowerReading& reading) { receive(reading.watts); });
-    m_trainer->setOnDisconnect([this] { trainerDisconnected(); });
-    m_streamer->onFailure = [this](const QString& description) { streamFailed(description); };
+    // What the links tell.
+    connect(m_hueReconnector.get(), &HueReconnector::runningChanged, this,
+            [this](bool running) { m_bridge->setReconnecting(running); });
+    connect(m_trainer.get(), &TrainerConnection::readingDecoded, this,
+            [this](const PowerReading& reading) { receive(reading.watts); });
+    connect(m_trainer.get(), &TrainerConnection::disconnected, this, [this] { trainerDisconnected(); });
+    connect(m_streamer.get(), &HueStreamer::failed, this, &AppModel::streamFailed);
 
     const auto forwardTrainer = [this] {
         emit trainerChanged();
@@ -200,12 +202,8 @@ void AppModel::wire()
 
 void AppModel::unwire()
 {
-    m_trainer->setOnReading({});
-    m_trainer->setOnDisconnect({});
     QObject::disconnect(m_trainer.get(), nullptr, this, nullptr);
     QObject::disconnect(m_discovery.get(), nullptr, this, nullptr);
-    m_streamer->onFailure = {};
-    m_hueReconnector->runningChanged = {};
 }
 
 void AppModel::sessionChanged(SessionRunner::Change change)

@@ -1,12 +1,14 @@
 #include "Platform/AtSpiScreenReader.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(screenReaderLog, "com.tallowby.glowmill.desktop")
 
@@ -42,25 +44,22 @@ AtSpiScreenReader::AtSpiScreenReader(QDBusConnection sessionBus, QObject* parent
     read();
 }
 
-void AtSpiScreenReader::read()
+QCoro::Task<> AtSpiScreenReader::read()
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(launcherService, launcherPath, propertiesInterface, QStringLiteral("Get"));
     call << statusInterface << screenReaderProperty;
-    auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation = ++m_readGeneration](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusPendingReply<QDBusVariant> reply = *w;
-                if (reply.isError()) {
-                    qCInfo(screenReaderLog) << "no screen-reader state from AT-SPI:" << reply.error().name();
-                    setRunning(false);
-                    return;
-                }
-                take(reply.value().variant());
-            });
+    const QPointer self(this);
+    const int generation = ++m_readGeneration;
+    const QDBusPendingReply<QDBusVariant> reply = co_await DBusAnswer<QDBusVariant>(m_sessionBus.asyncCall(call));
+    if (!self || generation != m_readGeneration)
+        co_return;
+    if (reply.isError()) {
+        qCInfo(screenReaderLog) << "no screen-reader state from AT-SPI:" << reply.error().name();
+        setRunning(false);
+        co_return;
+    }
+    take(reply.value().variant());
 }
 
 void AtSpiScreenReader::propertiesChanged(const QString& interface, const QVariantMap& changed,

@@ -2,6 +2,7 @@
 
 #include "Platform/ScreenReader.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QStringList>
@@ -25,7 +26,7 @@ private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
-    void read();
+    QCoro::Task<> read();
     void take(const QVariant& value);
     void setRunning(bool running);
 

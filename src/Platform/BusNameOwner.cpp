@@ -1,9 +1,11 @@
 #include "Platform/BusNameOwner.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QPointer>
 
 BusNameOwner::BusNameOwner(QDBusConnection connection, const QString& name, QObject* parent) : QObject(parent)
 {
@@ -16,18 +18,20 @@ BusNameOwner::BusNameOwner(QDBusConnection connection, const QString& name, QObj
                 setOwner(newOwner);
             });
 
+    askOwner(connection, name);
+}
+
+QCoro::Task<> BusNameOwner::askOwner(QDBusConnection connection, QString name)
+{
     QDBusMessage ask =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     ask << name;
-    auto* pending = new QDBusPendingCallWatcher(connection.asyncCall(ask), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        const QDBusPendingReply<QString> reply = *call;
-        // An error here only means that nobody owns the name yet.
-        if (!m_changeSeen && !reply.isError())
-            setOwner(reply.value());
-    });
+    const QPointer self(this);
+    const QDBusPendingReply<QString> reply = co_await DBusAnswer<QString>(connection.asyncCall(ask));
+    // An error here only means that nobody owns the name yet.
+    if (self && !m_changeSeen && !reply.isError())
+        setOwner(reply.value());
 }
 
 void BusNameOwner::setOwner(const QString& owner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -25,6 +26,7 @@ signals:
     void ownerChanged();
 
 private:
+    QCoro::Task<> askOwner(QDBusConnection connection, QString name);
     void setOwner(const QString& owner);
 
     QString m_owner;

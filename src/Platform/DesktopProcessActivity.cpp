@@ -1,8 +1,9 @@
 #include "Platform/DesktopProcessActivity.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -30,10 +31,8 @@ DesktopProcessActivity::DesktopProcessActivity(QDBusConnection sessionBus, QDBus
 
 DesktopProcessActivity::~DesktopProcessActivity()
 {
-    end();
     // Answers still on their way are released when they come, without this object.
-    for (QDBusPendingCallWatcher* pending : findChildren<QDBusPendingCallWatcher*>(Qt::FindDirectChildrenOnly))
-        pending->setParent(nullptr);
+    end();
 }
 
 void DesktopProcessActivity::begin(const QString& reason)
@@ -57,71 +56,64 @@ void DesktopProcessActivity::end()
     m_idleLock = QDBusUnixFileDescriptor();
 }
 
-void DesktopProcessActivity::requestPortal(int generation, const QString& reason)
+QCoro::Task<> DesktopProcessActivity::requestPortal(int generation, QString reason)
 {
     if (!m_sessionBus.isConnected()) {
         qCInfo(activityLog) << "no session bus: the desktop is not asked to stay awake";
-        return;
+        co_return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService, portalPath, QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
     call << QString() << (inhibitIdle | inhibitSuspend) << QVariantMap{{QStringLiteral("reason"), reason}};
-    auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-            [self = QPointer(this), bus = m_sessionBus, generation](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *w;
-                if (reply.isError()) {
-                    qCInfo(activityLog) << "the desktop portal did not inhibit idle:" << reply.error().name()
-                                        << reply.error().message();
-                    return;
-                }
-                const QString handle = reply.value().path();
-                if (!self || !self->current(generation)) {
-                    closePortalRequest(bus, handle);
-                    return;
-                }
-                if (!self->m_portalHandle.isEmpty())
-                    closePortalRequest(bus, self->m_portalHandle);
-                self->m_portalHandle = handle;
-            });
+    const QPointer self(this);
+    const QDBusConnection bus = m_sessionBus;
+    const QDBusPendingReply<QDBusObjectPath> reply = co_await DBusAnswer<QDBusObjectPath>(bus.asyncCall(call));
+    if (reply.isError()) {
+        qCInfo(activityLog) << "the desktop portal did not inhibit idle:" << reply.error().name()
+                            << reply.error().message();
+        co_return;
+    }
+    const QString handle = reply.value().path();
+    if (!self || !self->current(generation)) {
+        closePortalRequest(bus, handle);
+        co_return;
+    }
+    if (!m_portalHandle.isEmpty())
+        closePortalRequest(bus, m_portalHandle);
+    m_portalHandle = handle;
 }
 
-void DesktopProcessActivity::requestLogind(int generation, const QString& reason)
+QCoro::Task<> DesktopProcessActivity::requestLogind(int generation, QString reason)
 {
     if (!m_systemBus.isConnected()) {
         qCInfo(activityLog) << "no system bus: logind is not asked to hold off idle";
-        return;
+        co_return;
     }
     QDBusMessage call =
         QDBusMessage::createMethodCall(logindService, QStringLiteral("/org/freedesktop/login1"),
                                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << QStringLiteral("Glowmill") << reason << QStringLiteral("block");
-    auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-            [self = QPointer(this), generation](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-                if (reply.isError()) {
-                    qCInfo(activityLog) << "logind did not take an idle inhibitor:" << reply.error().name()
-                                        << reply.error().message();
-                    return;
-                }
-                // A stale answer's descriptor closes with the reply.
-                if (self && self->current(generation))
-                    self->m_idleLock = reply.value();
-            });
+    const QPointer self(this);
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply =
+        co_await DBusAnswer<QDBusUnixFileDescriptor>(m_systemBus.asyncCall(call));
+    if (reply.isError()) {
+        qCInfo(activityLog) << "logind did not take an idle inhibitor:" << reply.error().name()
+                            << reply.error().message();
+        co_return;
+    }
+    // A stale answer's descriptor closes with the reply.
+    if (self && current(generation))
+        m_idleLock = reply.value();
 }
 
 void DesktopProcessActivity::closePortalRequest(QDBusConnection bus, const QString& handle)
 {
     const QDBusMessage close = QDBusMessage::createMethodCall(
         portalService, handle, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
-    // Owned by nobody: it must see its answer even when this object is gone by then.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(close));
-    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError())
-            qCInfo(activityLog) << "the desktop portal's inhibition did not close:" << w->error().message();
-    });
+    // Waits on its own: it must see its answer even when this object is gone by then.
+    [](QDBusPendingCall pending) -> QCoro::Task<> {
+        const QDBusPendingReply<> reply = co_await DBusAnswer<>(pending);
+        if (reply.isError())
+            qCInfo(activityLog) << "the desktop portal's inhibition did not close:" << reply.error().message();
+    }(bus.asyncCall(close));
 }

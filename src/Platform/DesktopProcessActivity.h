@@ -2,6 +2,7 @@
 
 #include "Platform/ProcessActivity.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
@@ -23,8 +24,8 @@ public:
     void end() override;
 
 private:
-    void requestPortal(int generation, const QString& reason);
-    void requestLogind(int generation, const QString& reason);
+    QCoro::Task<> requestPortal(int generation, QString reason);
+    QCoro::Task<> requestLogind(int generation, QString reason);
     bool current(int generation) const { return m_held && generation == m_generation; }
     static void closePortalRequest(QDBusConnection bus, const QString& handle);
 

@@ -1,11 +1,13 @@
 #include "Platform/LogindSleepNotifier.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(sleepLog, "com.tallowby.glowmill.desktop")
 
@@ -56,30 +58,27 @@ void LogindSleepNotifier::prepareForSleep(bool start)
     }
 }
 
-void LogindSleepNotifier::takeDelay()
+QCoro::Task<> LogindSleepNotifier::takeDelay()
 {
     if (m_delayPending || m_delayLock.isValid() || m_sleeping)
-        return;
+        co_return;
     m_delayPending = true;
     QDBusMessage call =
         QDBusMessage::createMethodCall(logindService, logindPath, managerInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Glowmill")
          << QStringLiteral("Pause the game before the computer sleeps") << QStringLiteral("delay");
-    auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation = m_logindGeneration](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                if (generation != m_logindGeneration)
-                    return;
-                m_delayPending = false;
-                const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-                if (reply.isError()) {
-                    qCInfo(sleepLog) << "logind did not take a sleep delay:" << reply.error().name()
-                                     << reply.error().message();
-                    return;
-                }
-                // Asked before the computer began to go to sleep: holding it now would only delay the sleep.
-                if (!m_sleeping)
-                    m_delayLock = reply.value();
-            });
+    const QPointer self(this);
+    const int generation = m_logindGeneration;
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply =
+        co_await DBusAnswer<QDBusUnixFileDescriptor>(m_systemBus.asyncCall(call));
+    if (!self || generation != m_logindGeneration)
+        co_return;
+    m_delayPending = false;
+    if (reply.isError()) {
+        qCInfo(sleepLog) << "logind did not take a sleep delay:" << reply.error().name() << reply.error().message();
+        co_return;
+    }
+    // Asked before the computer began to go to sleep: holding it now would only delay the sleep.
+    if (!m_sleeping)
+        m_delayLock = reply.value();
 }

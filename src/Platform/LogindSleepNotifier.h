@@ -2,6 +2,7 @@
 
 #include "Platform/SleepNotifier.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusUnixFileDescriptor>
@@ -26,7 +27,7 @@ private slots:
     void prepareForSleep(bool start);
 
 private:
-    void takeDelay();
+    QCoro::Task<> takeDelay();
 
     QDBusConnection m_systemBus;
     BusNameOwner* m_logind = nullptr;

@@ -1,12 +1,14 @@
 #include "Platform/PortalMotionPreference.h"
 
+#include "Platform/DBusAnswer.h"
+
 #include "Platform/BusNameOwner.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(motionLog, "com.tallowby.glowmill.desktop")
 
@@ -50,26 +52,22 @@ PortalMotionPreference::PortalMotionPreference(QDBusConnection sessionBus, QObje
     read();
 }
 
-void PortalMotionPreference::read()
+QCoro::Task<> PortalMotionPreference::read()
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call << interfaceGroup << animationsKey;
-    auto* watcher = new QDBusPendingCallWatcher(m_sessionBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation = ++m_readGeneration](QDBusPendingCallWatcher* w) {
-                w->deleteLater();
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusPendingReply<QDBusVariant> reply = *w;
-                if (reply.isError()) {
-                    qCInfo(motionLog) << "no animation setting from the desktop portal, motion is allowed:"
-                                      << reply.error().name();
-                    setReduceMotion(false);
-                    return;
-                }
-                take(reply.value().variant());
-            });
+    const QPointer self(this);
+    const int generation = ++m_readGeneration;
+    const QDBusPendingReply<QDBusVariant> reply = co_await DBusAnswer<QDBusVariant>(m_sessionBus.asyncCall(call));
+    if (!self || generation != m_readGeneration)
+        co_return;
+    if (reply.isError()) {
+        qCInfo(motionLog) << "no animation setting from the desktop portal, motion is allowed:" << reply.error().name();
+        setReduceMotion(false);
+        co_return;
+    }
+    take(reply.value().variant());
 }
 
 void PortalMotionPreference::settingChanged(const QDBusMessage& signal)

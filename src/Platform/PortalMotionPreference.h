@@ -2,6 +2,7 @@
 
 #include "Platform/MotionPreference.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -24,7 +25,7 @@ private slots:
     void settingChanged(const QDBusMessage& signal);
 
 private:
-    void read();
+    QCoro::Task<> read();
     void take(const QVariant& value);
     void setReduceMotion(bool reduce);
 

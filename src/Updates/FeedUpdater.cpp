@@ -2,6 +2,8 @@
 
 #include "Updates/InstallMarker.h"
 
+#include "Connections/GuardedReply.h"
+
 #include "Platform/Clock.h"
 #include "Platform/Preferences.h"
 
@@ -28,7 +30,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <coroutine>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -66,45 +67,6 @@ QString readyText(const FeedManifest& manifest)
 {
     return QStringLiteral("Glowmill %1 (%2) is ready to install.").arg(manifest.version).arg(manifest.build);
 }
-
-// Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
-// inside Qt's signal, so whatever the caller does next does not run inside the network code.
-class ReplyFinished {
-public:
-    ReplyFinished(QNetworkReply* reply, QObject* context) : m_reply(reply), m_context(context) {}
-
-    bool await_ready() const noexcept { return false; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resumed = std::make_shared<bool>(false);
-        auto resume = [context = m_context, handle, resumed] {
-            if (*resumed)
-                return;
-            *resumed = true;
-            QMetaObject::invokeMethod(
-                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        if (m_reply->isFinished()) {
-            resume();
-            return;
-        }
-        QObject::connect(m_reply, &QNetworkReply::finished, m_context, resume);
-        QObject::connect(m_reply, &QObject::destroyed, m_context, resume);
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    QNetworkReply* m_reply;
-    QObject* m_context;
-};
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-enum class Stop { none, timedOut, tooLarge, refused };
 
 // Swaps two paths in one step, or, where the file system cannot, moves the old one aside and the new
 // one in, moving the old one back when the second step fails. Returns where the old install lies now.
@@ -146,7 +108,7 @@ FeedUpdater::FeedUpdater(Setup setup, UpdaterDelegate& delegate, QObject* parent
       m_currentBuild(setup.currentBuild), m_location(std::move(setup.location)),
       m_roots(setup.roots ? *setup.roots : QSslConfiguration::systemCaCertificates()),
       m_automaticChecks(m_preferences.boolean(QLatin1String(automaticChecksKey)).value_or(false)),
-      m_alive(std::make_shared<int>(0)), m_network(std::make_unique<QNetworkAccessManager>())
+      m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setProxy(QNetworkProxy::NoProxy);
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -156,7 +118,6 @@ FeedUpdater::FeedUpdater(Setup setup, UpdaterDelegate& delegate, QObject* parent
 
 FeedUpdater::~FeedUpdater()
 {
-    m_alive.reset();
     m_schedule.reset();
     const QList<QNetworkReply*> inFlight = std::exchange(m_inFlight, {});
     for (QNetworkReply* reply : inFlight)
@@ -267,13 +228,13 @@ QCoro::Task<> FeedUpdater::check(UpdateCheck kind)
         report(asked, UpdateState::failed, refusal->description);
         co_return;
     }
-    const std::weak_ptr<int> alive = m_alive;
+    const QPointer<FeedUpdater> alive = this;
     const UpdateState before = m_state;
     setBusy(true);
     report(asked, UpdateState::checking, checkingText);
 
     const Result<FeedManifest> fetched = co_await fetchManifest();
-    if (alive.expired())
+    if (!alive)
         co_return;
     setBusy(false);
     if (!fetched) {
@@ -317,7 +278,7 @@ QCoro::Task<> FeedUpdater::downloadUpdate()
     if (m_state != UpdateState::found || !m_found || m_busy)
         co_return;
     const FeedManifest manifest = *m_found;
-    const std::weak_ptr<int> alive = m_alive;
+    const QPointer<FeedUpdater> alive = this;
     setBusy(true);
     setProgress(0);
     setStatus(downloadingText(manifest));
@@ -335,7 +296,7 @@ QCoro::Task<> FeedUpdater::downloadUpdate()
         co_return;
     }
     const Result<void> downloaded = co_await download(manifest, *file);
-    if (alive.expired())
+    if (!alive)
         co_return;
     if (!downloaded) {
         fail(downloaded.error().description());
@@ -400,7 +361,7 @@ QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
 {
     if (!m_configuration)
         co_return AppError::message(unavailableText);
-    const std::weak_ptr<int> alive = m_alive;
+    const QPointer<FeedUpdater> alive = this;
     const QUrl manifestURL = m_configuration->feed;
     QUrl signatureURL = manifestURL;
     signatureURL.setPath(manifestURL.path() + QStringLiteral(".sig"));
@@ -413,7 +374,7 @@ QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
                                                     });
     if (!gotManifest)
         co_return gotManifest.error();
-    if (alive.expired())
+    if (!alive)
         co_return AppError::message(QStringLiteral("The update check was cancelled."));
     QByteArray signature;
     const Result<void> gotSignature = co_await fetch(signatureURL, FeedManifest::signatureSize, manifestTimeout,
@@ -423,7 +384,7 @@ QCoro::Task<Result<FeedManifest>> FeedUpdater::fetchManifest()
                                                      });
     if (!gotSignature)
         co_return gotSignature.error();
-    if (alive.expired())
+    if (!alive)
         co_return AppError::message(QStringLiteral("The update check was cancelled."));
     co_return FeedManifest::verified(manifest, signature, m_configuration->publicKey);
 }
@@ -476,82 +437,53 @@ QCoro::Task<Result<void>> FeedUpdater::fetch(QUrl url, qint64 limit, double tota
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
     QNetworkReply* const raw = m_network->get(request);
-    const QPointer<QNetworkReply> reply = raw;
     m_inFlight.append(raw);
-    const std::weak_ptr<int> alive = m_alive;
-    Clock& clock = m_clock;
+    const QPointer<FeedUpdater> alive = this;
 
-    Stop stopped = Stop::none;
+    GuardedReply guard(raw, m_clock, {.idleSeconds = idleTimeout, .totalSeconds = totalLimit, .maximumSize = limit});
     qint64 received = 0;
     bool consumed = true;
-    auto stop = [&stopped, reply](Stop why) {
-        if (stopped != Stop::none || !reply || reply->isFinished())
-            return;
-        stopped = why;
-        reply->abort();
-    };
-    std::unique_ptr<ClockTimer> idleTimer;
-    auto restartIdle = [&idleTimer, &clock, &stop] {
-        idleTimer = clock.startTimer(idleTimeout, false, [&stop] { stop(Stop::timedOut); });
-    };
-    restartIdle();
-    std::unique_ptr<ClockTimer> totalTimer;
-    if (totalLimit > 0)
-        totalTimer = clock.startTimer(totalLimit, false, [&stop] { stop(Stop::timedOut); });
-
-    QObject guard;
-    QObject::connect(raw, &QNetworkReply::encrypted, &guard, restartIdle);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &guard, [&, raw] {
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) {
-            stop(Stop::tooLarge);
-            return;
-        }
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            stop(Stop::refused);
-            return;
-        }
-        restartIdle();
+    // Only a whole 200 is an update; the body is taken as it comes.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, guard.context(), [&guard, raw] {
+        if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            guard.stop(GuardedReply::Stop::refused);
     });
-    QObject::connect(raw, &QNetworkReply::readyRead, &guard, [&, raw] {
-        if (stopped != Stop::none)
+    QObject::connect(raw, &QNetworkReply::readyRead, guard.context(), [&, raw] {
+        if (guard.stopped() != GuardedReply::Stop::none)
             return;
         const QByteArray chunk = raw->readAll();
         received += chunk.size();
         if (received > limit) {
-            stop(Stop::tooLarge);
+            guard.stop(GuardedReply::Stop::tooLarge);
             return;
         }
         if (!consume(chunk)) {
             consumed = false;
-            stop(Stop::refused);
+            guard.stop(GuardedReply::Stop::refused);
             return;
         }
-        restartIdle();
+        guard.restartIdle();
     });
 
-    co_await ReplyFinished(raw, &guard);
+    co_await guard.finished();
 
-    idleTimer.reset();
-    totalTimer.reset();
-    if (alive.expired() || !reply)
+    if (!alive || !guard.reply())
         co_return AppError::message(QStringLiteral("The update check was cancelled."));
     m_inFlight.removeOne(raw);
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
-    raw->disconnect(&guard);
+    const GuardedReply::Owned owned = guard.take();
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    switch (stopped) {
-    case Stop::timedOut:
+    switch (guard.stopped()) {
+    case GuardedReply::Stop::timedOut:
         co_return AppError::message(timedOutText);
-    case Stop::tooLarge:
+    case GuardedReply::Stop::tooLarge:
         co_return AppError::message(tooLargeText);
-    case Stop::refused:
+    case GuardedReply::Stop::refused:
         if (!consumed)
             co_return AppError::message(QStringLiteral("The update couldn't be saved."));
         co_return AppError::message(QStringLiteral("The update server answered with HTTP %1.").arg(status));
-    case Stop::none:
+    case GuardedReply::Stop::cancelled:
+    case GuardedReply::Stop::none:
         break;
     }
     if (raw->error() != QNetworkReply::NoError)

@@ -163,7 +163,6 @@ private:
     // Which downloaded update an install block belongs to; a newer download retires the older blocks.
     quint64 m_generation = 0;
     std::unique_ptr<ClockTimer> m_schedule;
-    std::shared_ptr<int> m_alive;
     QList<QNetworkReply*> m_inFlight;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };

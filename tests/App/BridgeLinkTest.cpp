@@ -41,12 +41,12 @@ struct BridgeLinkPiece : testing::Test {
         };
         link = std::make_unique<BridgeLink>(clock, preferences, std::move(services), reconnector,
                                             [this] { return recoveryBridge; });
-        reconnector.runningChanged = [this](bool running) { link->setReconnecting(running); };
+        QObject::connect(&reconnector, &HueReconnector::runningChanged, link.get(),
+                         [this](bool running) { link->setReconnecting(running); });
     }
 
     ~BridgeLinkPiece() override
     {
-        reconnector.runningChanged = {};
         link.reset();
         QCoreApplication::sendPostedEvents();
     }

@@ -31,24 +31,21 @@ BonjourBrowser::ServiceID FakeBonjourBrowser::announce()
         return 0;
     const ServiceID id = m_next++;
     m_services.insert(id);
-    if (m_handlers.found)
-        m_handlers.found(id);
+    emit found(id);
     return id;
 }
 
-bool FakeBonjourBrowser::answer(ServiceID service, const ResolvedService& resolved)
+bool FakeBonjourBrowser::answer(ServiceID service, const ResolvedService& result)
 {
     if (m_resolves.erase(service) == 0)
         return false;
-    if (m_handlers.resolved)
-        m_handlers.resolved(resolved);
+    emit resolved(result);
     return true;
 }
 
 void FakeBonjourBrowser::fail()
 {
-    if (m_handlers.searchFailed)
-        m_handlers.searchFailed();
+    emit searchFailed();
 }
 
 double FakeBonjourBrowser::pendingTimeout(ServiceID service) const

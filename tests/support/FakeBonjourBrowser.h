@@ -10,7 +10,6 @@
 // forgotten or whose resolve was never asked for.
 class FakeBonjourBrowser final : public BonjourBrowser {
 public:
-    void setHandlers(Handlers handlers) override { m_handlers = std::move(handlers); }
     void browse(const QString& type, const QString& domain) override;
     void stop() override;
     void forgetServices() override;
@@ -31,7 +30,6 @@ public:
     double pendingTimeout(ServiceID service) const;
 
 private:
-    Handlers m_handlers;
     bool m_browsing = false;
     int m_browseCount = 0;
     QString m_type;

@@ -162,6 +162,5 @@ void QtSoundOutput::streamFailed(std::uint64_t generation, const QString& descri
     if (generation != m_generation || !m_active)
         return;
     stop();
-    if (onFailure)
-        onFailure(description);
+    emit failed(description);
 }

@@ -5,9 +5,9 @@ Q_LOGGING_CATEGORY(soundLog, "com.tallowby.glowmill.sound")
 SoundFX::SoundFX(Clock& clock, std::unique_ptr<SoundOutput> output) : m_clock(clock), m_output(std::move(output))
 {
     // The output is dropped on failure; the next sound starts a new one.
-    m_output->onFailure = [](const QString& description) {
+    QObject::connect(m_output.get(), &SoundOutput::failed, [](const QString& description) {
         qCCritical(soundLog, "audio engine failed: %s", qUtf8Printable(description));
-    };
+    });
 }
 
 SoundFX::~SoundFX()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -7,7 +8,9 @@
 
 // Where the game's samples go: the default sound output, pulling mono 32-bit float samples on a thread
 // of its own so that a busy main thread never starves it. Every method is called on the main thread.
-class SoundOutput {
+class SoundOutput : public QObject {
+    Q_OBJECT
+
 public:
     // Fills the whole span with the next samples. Runs on the output's thread: it must not block,
     // allocate or call into the main thread.
@@ -20,7 +23,7 @@ public:
     virtual int preferredRate() = 0;
 
     // Starts pulling from `source` at `rate`. The stream counts as active from here on; a stream that
-    // cannot start, or stops on its own later, becomes inactive and is reported through onFailure, on the
+    // cannot start, or stops on its own later, becomes inactive and is reported through failed(), on the
     // main thread and never inside this call.
     virtual void start(int rate, Source source) = 0;
 
@@ -30,6 +33,7 @@ public:
     // Stops the stream, if any. The source is not called again once this returns.
     virtual void stop() = 0;
 
-    // Told the failure's description when a stream fails. Set once, by the owner.
-    std::function<void(const QString&)> onFailure;
+signals:
+    // A stream failed, with the failure's description.
+    void failed(const QString& description);
 };

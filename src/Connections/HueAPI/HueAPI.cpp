@@ -1,5 +1,6 @@
 #include "Connections/HueAPI/HueAPI.h"
 
+#include "Connections/GuardedReply.h"
 #include "GeneratorCore/ShownText.h"
 #include "Platform/Clock.h"
 
@@ -13,7 +14,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -23,7 +23,6 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <coroutine>
 
 namespace {
 
@@ -182,166 +181,33 @@ bool isTransportError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
-enum class Stop { none, cancelled, timedOut, refused, tooLarge };
-
-// Resumes the awaiting coroutine from the event loop once the reply has finished (or is gone), never
-// inside Qt's signal: a reply can finish inside a handshake callback that Qt's network thread is blocked
-// on, and whatever the caller does next (dropping the client, say) must not run there.
-class ReplyFinished {
-public:
-    ReplyFinished(QNetworkReply* reply, QObject* context) : m_reply(reply), m_context(context) {}
-
-    bool await_ready() const noexcept { return false; }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resumed = std::make_shared<bool>(false);
-        QObject* context = m_context;
-        auto resume = [context, handle, resumed] {
-            if (*resumed)
-                return;
-            *resumed = true;
-            QMetaObject::invokeMethod(
-                context, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        if (m_reply->isFinished()) {
-            resume();
-            return;
-        }
-        QObject::connect(m_reply, &QNetworkReply::finished, context, resume);
-        QObject::connect(m_reply, &QObject::destroyed, context, resume);
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    QNetworkReply* m_reply;
-    QObject* m_context;
-};
-
-// Watches one request from its send to its end and stops it for a reason of its own, kept with it: Qt
-// ends a time-out, a refused peer and a cancel alike as "Operation canceled".
-//
-// Three time limits bound a request: 8 s of silence between two pieces of it (connect, handshake,
-// upload, reply), 12 s for the whole exchange, and 60 s for the request itself. Under the 12 s bound
-// the 60 s can never apply, so an exchange fails after 8 s without progress or 12 s in all. The peer
-// is judged in the handshake and again before the request is written, and the reply is capped.
-class ExchangeGuard {
-public:
-    ExchangeGuard(QNetworkReply* reply, Clock& clock, const HueTrust& trust, QString urlHost, const CancelToken& cancel)
-        : m_raw(reply), m_reply(reply), m_clock(clock), m_trust(trust), m_urlHost(std::move(urlHost))
-    {
-        restartIdle();
-        m_exchangeTimer = m_clock.startTimer(HueAPI::exchangeTimeout, false, [this] { stop(Stop::timedOut); });
-        m_cancelled = cancel.subscribe([this] { stop(Stop::cancelled); });
-        watch();
-    }
-    ExchangeGuard(const ExchangeGuard&) = delete;
-    ExchangeGuard& operator=(const ExchangeGuard&) = delete;
-
-    // The context of every connection to the reply: they end with the guard.
-    QObject* context() { return &m_context; }
-    Stop stopped() const { return m_stopped; }
-    const QString& refusal() const { return m_refusal; }
-
-    // Once the reply has finished: nothing of the guard acts any more.
-    void release()
-    {
-        m_cancelled.reset();
-        m_idleTimer.reset();
-        if (m_reply)
-            m_raw->disconnect(&m_context);
-    }
-
-private:
-    void watch()
-    {
-        QNetworkReply* const raw = m_raw;
-        // Qt has verified the chain against the Hue roots only; the host name cannot match (a Bridge's
-        // certificate names its ID), so that error alone is ignored, and only for a peer that passes.
-        QObject::connect(raw, &QNetworkReply::sslErrors, &m_context, [this, raw](const QList<QSslError>& errors) {
-            const Result<QString> verdict = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), errors);
+// The peer is judged in the handshake and again before the request is written. Qt has verified the
+// chain against the Hue roots only; the host name cannot match (a Bridge's certificate names its ID), so
+// that error alone is ignored, and only for a peer that passes.
+void judgePeer(GuardedReply& guard, const HueTrust& trust, const QString& urlHost)
+{
+    QNetworkReply* const raw = guard.reply();
+    QObject::connect(
+        raw, &QNetworkReply::sslErrors, guard.context(), [&guard, &trust, raw](const QList<QSslError>& errors) {
+            const Result<QString> verdict = trust.verdict(raw->sslConfiguration().peerCertificateChain(), errors);
+            // Inside the handshake it is enough to leave the errors unignored: Qt then ends it.
             if (!verdict) {
-                refuseHandshake(verdict.error().description());
+                guard.noteStop(GuardedReply::Stop::refused, verdict.error().description());
                 return;
             }
             raw->ignoreSslErrors(HueTrust::ignorableErrors(errors));
         });
-        // After the handshake and before the request is written: the last point to refuse the peer unheard.
-        QObject::connect(raw, &QNetworkReply::encrypted, &m_context, [this, raw] {
-            if (raw->url().host() != m_urlHost) {
-                stop(Stop::refused, QStringLiteral("Couldn't verify the Hue Bridge."));
-                return;
-            }
-            const Result<QString> verdict = m_trust.verdict(raw->sslConfiguration().peerCertificateChain(), {});
-            if (!verdict) {
-                stop(Stop::refused, verdict.error().description());
-                return;
-            }
-            restartIdle();
-        });
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, &m_context, [this, raw] {
-            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > HueAPI::maximumReplySize) {
-                stop(Stop::tooLarge);
-                return;
-            }
-            restartIdle();
-        });
-        QObject::connect(raw, &QNetworkReply::downloadProgress, &m_context, [this](qint64 received, qint64 total) {
-            if (received > HueAPI::maximumReplySize || total > HueAPI::maximumReplySize) {
-                stop(Stop::tooLarge);
-                return;
-            }
-            restartIdle();
-        });
-        QObject::connect(raw, &QNetworkReply::uploadProgress, &m_context, [this](qint64, qint64) { restartIdle(); });
-        // What is there to read, whatever the progress signals count.
-        QObject::connect(raw, &QNetworkReply::readyRead, &m_context, [this, raw] {
-            if (raw->bytesAvailable() > HueAPI::maximumReplySize)
-                stop(Stop::tooLarge);
-        });
-    }
-
-    void stop(Stop why, QString text = {})
-    {
-        if (m_stopped != Stop::none || !m_reply || m_reply->isFinished())
+    // After the handshake and before the request is written: the last point to refuse the peer unheard.
+    QObject::connect(raw, &QNetworkReply::encrypted, guard.context(), [&guard, &trust, raw, urlHost] {
+        if (raw->url().host() != urlHost) {
+            guard.stop(GuardedReply::Stop::refused, QStringLiteral("Couldn't verify the Hue Bridge."));
             return;
-        m_stopped = why;
-        m_refusal = std::move(text);
-        m_reply->abort();
-    }
-
-    // Inside the handshake it is enough to leave the errors unignored: Qt then ends the handshake itself.
-    void refuseHandshake(QString text)
-    {
-        if (m_stopped != Stop::none)
-            return;
-        m_stopped = Stop::refused;
-        m_refusal = std::move(text);
-    }
-
-    void restartIdle()
-    {
-        m_idleTimer = m_clock.startTimer(HueAPI::idleTimeout, false, [this] { stop(Stop::timedOut); });
-    }
-
-    QNetworkReply* const m_raw;
-    const QPointer<QNetworkReply> m_reply;
-    Clock& m_clock;
-    const HueTrust& m_trust;
-    const QString m_urlHost;
-    Stop m_stopped = Stop::none;
-    QString m_refusal;
-    std::unique_ptr<ClockTimer> m_idleTimer;
-    std::unique_ptr<ClockTimer> m_exchangeTimer;
-    CancelToken::Subscription m_cancelled;
-    QObject m_context; // last, so that its connections end first
-};
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
+        }
+        const Result<QString> verdict = trust.verdict(raw->sslConfiguration().peerCertificateChain(), {});
+        if (!verdict)
+            guard.stop(GuardedReply::Stop::refused, verdict.error().description());
+    });
+}
 
 QNetworkReply* send(QNetworkAccessManager& network, const QNetworkRequest& request, const QByteArray& method,
                     const std::optional<QByteArray>& payload)
@@ -582,32 +448,35 @@ QCoro::Task<Result<HueAPI::Exchanged>> HueAPI::exchange(QString path, QByteArray
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
 
     QNetworkReply* const raw = send(*m_network, *built, method, payload);
-    const QPointer<QNetworkReply> reply = raw;
     m_inFlight.append(raw);
     const LifetimeWatch alive = m_lifetime.watch();
     const QString urlHost = built->url().host();
+    // Three time limits bound a request: 8 s of silence between two pieces of it, 12 s for the whole
+    // exchange, and Qt's 60 s for the request itself, which under the 12 s can never apply.
+    GuardedReply guard(raw, m_clock,
+                       {.idleSeconds = idleTimeout, .totalSeconds = exchangeTimeout, .maximumSize = maximumReplySize},
+                       cancel);
     // The trust outlives the reply: the client drops its replies first.
-    ExchangeGuard guard(raw, m_clock, m_trust, urlHost, cancel);
+    judgePeer(guard, m_trust, urlHost);
 
-    co_await ReplyFinished(raw, guard.context());
+    co_await guard.finished();
 
-    guard.release();
-    if (alive.expired() || !reply)
+    if (alive.expired() || !guard.reply())
         co_return cancelledError();
     m_inFlight.removeOne(raw);
-    const std::unique_ptr<QNetworkReply, DeleteLater> owned(raw);
+    const GuardedReply::Owned owned = guard.take();
 
     switch (guard.stopped()) {
-    case Stop::cancelled:
+    case GuardedReply::Stop::cancelled:
         co_return cancelledError();
-    case Stop::timedOut:
+    case GuardedReply::Stop::timedOut:
         co_return timedOutError();
-    case Stop::refused:
-        qCInfo(hueLog) << "Refused the peer at" << urlHost << ":" << guard.refusal();
-        co_return AppError::message(guard.refusal());
-    case Stop::tooLarge:
+    case GuardedReply::Stop::refused:
+        qCInfo(hueLog) << "Refused the peer at" << urlHost << ":" << guard.stopText();
+        co_return AppError::message(guard.stopText());
+    case GuardedReply::Stop::tooLarge:
         co_return AppError::message(QStringLiteral("The Hue Bridge sent a reply too large to read."));
-    case Stop::none:
+    case GuardedReply::Stop::none:
         break;
     }
     if (cancel.isCancelled())

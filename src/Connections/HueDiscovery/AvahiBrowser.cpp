@@ -35,8 +35,7 @@ struct AvahiBrowser::Callbacks {
         case AVAHI_BROWSER_NEW: {
             const ServiceID id = self->m_nextService++;
             self->m_services.emplace(id, Service{interface, protocol, name, type, domain});
-            if (self->m_handlers.found)
-                self->m_handlers.found(id);
+            emit self->found(id);
             break;
         }
         case AVAHI_BROWSER_FAILURE:
@@ -75,8 +74,7 @@ struct AvahiBrowser::Callbacks {
         resolved.txt = std::move(strings);
         // One answer per resolve: end it before reporting, since the handler may start a new search.
         self->endResolve(service);
-        if (self->m_handlers.resolved)
-            self->m_handlers.resolved(resolved);
+        emit self->resolved(resolved);
     }
 };
 
@@ -84,14 +82,11 @@ AvahiBrowser::AvahiBrowser(Clock& clock) : m_poll(clock) {}
 
 AvahiBrowser::~AvahiBrowser()
 {
+    // Going quietly: whatever Avahi says while it is taken down is news to nobody.
+    blockSignals(true);
     forgetServices();
     stop();
     dropClient();
-}
-
-void AvahiBrowser::setHandlers(Handlers handlers)
-{
-    m_handlers = std::move(handlers);
 }
 
 bool AvahiBrowser::ensureClient()
@@ -185,6 +180,5 @@ void AvahiBrowser::endResolve(ServiceID service)
 
 void AvahiBrowser::reportFailure()
 {
-    if (m_handlers.searchFailed)
-        m_handlers.searchFailed();
+    emit searchFailed();
 }

@@ -21,7 +21,6 @@ public:
     explicit AvahiBrowser(Clock& clock);
     ~AvahiBrowser() override;
 
-    void setHandlers(Handlers handlers) override;
     void browse(const QString& type, const QString& domain) override;
     void stop() override;
     void forgetServices() override;
@@ -52,7 +51,6 @@ private:
     friend struct Callbacks;
 
     AvahiQtPoll m_poll;
-    Handlers m_handlers;
     AvahiClient* m_client = nullptr;
     bool m_clientFailed = false; // the daemon went away; the client is replaced on the next browse
     AvahiServiceBrowser* m_browser = nullptr;

@@ -3,15 +3,17 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 // DNS service discovery as the Bridge search needs it: browse one service type, resolve what was
-// found. Avahi carries it in the program; tests drive a fake.
-class BonjourBrowser {
+// found. Avahi carries it in the program; tests drive a fake. Destroying a browser reports nothing.
+class BonjourBrowser : public QObject {
+    Q_OBJECT
+
 public:
     using ServiceID = std::uint64_t;
 
@@ -21,15 +23,7 @@ public:
         std::optional<QList<QByteArray>> txt; // the TXT record's strings ("key=value"); absent: no record
     };
 
-    struct Handlers {
-        std::function<void(ServiceID)> found;                 // a service appeared while browsing
-        std::function<void(const ResolvedService&)> resolved; // a resolve asked for with resolve()
-        std::function<void()> searchFailed;                   // browsing could not start or broke off
-    };
-
-    virtual ~BonjourBrowser() = default;
-
-    virtual void setHandlers(Handlers handlers) = 0;
+    ~BonjourBrowser() override = default;
 
     // Starts browsing (stopping an earlier browse first). Reports each found service once per
     // announcement, so a service seen twice is reported twice.
@@ -40,4 +34,12 @@ public:
     virtual void forgetServices() = 0;
     // Resolves a found service; gives up silently after `timeoutSeconds` or when it fails.
     virtual void resolve(ServiceID service, double timeoutSeconds) = 0;
+
+signals:
+    // A service appeared while browsing.
+    void found(BonjourBrowser::ServiceID service);
+    // A resolve asked for with resolve() succeeded.
+    void resolved(const BonjourBrowser::ResolvedService& service);
+    // Browsing could not start or broke off.
+    void searchFailed();
 };

@@ -47,17 +47,14 @@ HueDiscovery::HueDiscovery(std::unique_ptr<BonjourBrowser> browser, Clock& clock
     : QObject(parent), m_browser(std::move(browser)), m_clock(clock),
       m_message(QStringLiteral("Discover your Bridge on this network."))
 {
-    m_browser->setHandlers({
-        .found = [this](BonjourBrowser::ServiceID service) { serviceFound(service); },
-        .resolved = [this](const BonjourBrowser::ResolvedService& service) { serviceResolved(service); },
-        .searchFailed = [this] { searchFailed(); },
-    });
+    connect(m_browser.get(), &BonjourBrowser::found, this, &HueDiscovery::serviceFound);
+    connect(m_browser.get(), &BonjourBrowser::resolved, this, &HueDiscovery::serviceResolved);
+    connect(m_browser.get(), &BonjourBrowser::searchFailed, this, &HueDiscovery::searchFailed);
 }
 
 HueDiscovery::~HueDiscovery()
 {
     m_timeout.reset();
-    m_browser->setHandlers({});
 }
 
 void HueDiscovery::search()

@@ -4,14 +4,17 @@
 #include "Platform/Clock.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 
-HueReconnector::HueReconnector() = default;
+HueReconnector::HueReconnector(QObject* parent) : QObject(parent) {}
 
 HueReconnector::~HueReconnector()
 {
     // The owner is going: stop the work without telling anyone.
-    m_lifetime.end();
-    m_token.cancel();
+    blockSignals(true);
+    // A copy: the token's callback ends the attempt, which drops the reconnector's own.
+    const CancelToken token = m_token;
+    token.cancel();
 }
 
 CancelToken HueReconnector::start(Load load, Completed completed)
@@ -23,12 +26,10 @@ CancelToken HueReconnector::start(Load load, Completed completed)
     m_attemptID = id;
     m_token = token;
     m_running = true;
-    m_cancelled = token.subscribe([this, alive = m_lifetime.watch(), id] {
-        if (!alive.expired())
-            attemptEnded(id);
-    });
+    // Unregistered when the reconnector goes, with the handle.
+    m_cancelled = token.subscribe([this, id] { attemptEnded(id); });
     notify(true);
-    run(this, m_lifetime.watch(), id, token, std::move(load), std::move(completed));
+    run(this, id, token, std::move(load), std::move(completed));
     return token;
 }
 
@@ -41,13 +42,14 @@ void HueReconnector::cancel()
     token.cancel();
 }
 
-QCoro::Task<void> HueReconnector::run(HueReconnector* self, LifetimeWatch alive, std::uint64_t id, CancelToken token,
-                                      Load load, Completed completed)
+QCoro::Task<void> HueReconnector::run(QPointer<HueReconnector> self, std::uint64_t id, CancelToken token, Load load,
+                                      Completed completed)
 {
     if (token.isCancelled())
         co_return;
     Outcome outcome = co_await load(token);
-    if (alive.expired() || token.isCancelled() || self->m_attemptID != id)
+    // A reconnector that is going cancelled the token first.
+    if (!self || token.isCancelled() || self->m_attemptID != id)
         co_return;
     self->attemptEnded(id);
     completed(std::move(outcome));
@@ -66,8 +68,7 @@ void HueReconnector::attemptEnded(std::uint64_t id)
 
 void HueReconnector::notify(bool running)
 {
-    if (runningChanged)
-        runningChanged(running);
+    emit runningChanged(running);
 }
 
 bool HueReconnector::meansNoNetworkYet(const AppError& error)

@@ -5,9 +5,10 @@
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "Platform/CancelToken.h"
-#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,11 @@ class Clock;
 // Runs at most one attempt at a time to reconnect the saved Bridge, and reports an attempt's outcome
 // only while it is still the current attempt. However an attempt ends (its outcome, a cancel through
 // the reconnector or through the attempt's own token, a newer attempt), the reconnector stops running
-// and tells runningChanged(false) exactly once, so the busy state built on it cannot stick.
+// and emits runningChanged(false) exactly once, so the busy state built on it cannot stick.
 // Main thread only.
-class HueReconnector {
+class HueReconnector final : public QObject {
+    Q_OBJECT
+
 public:
     // What a successful reconnect hands over: the pairing, a client holding it, and the Bridge's resources.
     struct Connection {
@@ -42,8 +45,8 @@ public:
     static constexpr double offlineGraceSeconds = 12.0;
     static constexpr double offlineRetrySeconds = 0.5;
 
-    HueReconnector();
-    ~HueReconnector();
+    explicit HueReconnector(QObject* parent = nullptr);
+    ~HueReconnector() override;
     HueReconnector(const HueReconnector&) = delete;
     HueReconnector& operator=(const HueReconnector&) = delete;
 
@@ -55,8 +58,6 @@ public:
     void cancel();
 
     bool isRunning() const { return m_running; }
-    // Told true when an attempt starts and false when it ends or is cancelled.
-    std::function<void(bool)> runningChanged;
 
     // Whether a failure means the network is not up yet (no route, network access lost), so that
     // trying again shortly may succeed.
@@ -85,9 +86,14 @@ public:
     // The error a cancelled reconnect ends with.
     static AppError cancelledError();
 
+signals:
+    // True when an attempt starts, false when it ends or is cancelled. Destroying the reconnector
+    // emits nothing.
+    void runningChanged(bool running);
+
 private:
-    static QCoro::Task<void> run(HueReconnector* self, LifetimeWatch alive, std::uint64_t id, CancelToken token,
-                                 Load load, Completed completed);
+    static QCoro::Task<void> run(QPointer<HueReconnector> self, std::uint64_t id, CancelToken token, Load load,
+                                 Completed completed);
     void attemptEnded(std::uint64_t id);
     void notify(bool running);
 
@@ -96,6 +102,4 @@ private:
     CancelToken m_token;
     CancelToken::Subscription m_cancelled; // the current attempt's token ends the attempt
     bool m_running = false;
-    // The attempts watch it, to find out whether the reconnector still exists.
-    LifetimeWatch::Source m_lifetime;
 };

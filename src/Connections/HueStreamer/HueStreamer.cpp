@@ -2,6 +2,8 @@
 
 #include "Connections/HueStreamer/HueStreamerConnection.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <coroutine>
 #include <utility>
@@ -68,11 +70,11 @@ void HueStreamer::ConnectionDeleter::operator()(Connection* connection) const
         delete connection;
 }
 
-HueStreamer::HueStreamer(Clock& clock) : m_clock(clock) {}
+HueStreamer::HueStreamer(Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
 HueStreamer::~HueStreamer()
 {
-    onFailure = nullptr;
+    blockSignals(true);
     stop();
 }
 
@@ -81,9 +83,9 @@ QCoro::Task<Result<void>> HueStreamer::connect(HueCredentials credentials, std::
 {
     // stop() resumes a waiting connect at once, and its caller may destroy the streamer or connect again
     // before stop() returns; either way this call no longer owns the streamer.
-    const LifetimeWatch alive = m_lifetime.watch();
+    const QPointer<HueStreamer> alive(this);
     stop();
-    if (alive.expired() || m_continuation)
+    if (!alive || m_continuation)
         co_return AppError::message(cancelledText);
 
     const QString& hex = credentials.clientKey;
@@ -199,8 +201,8 @@ void HueStreamer::fail(const QString& text)
     if (m_connection)
         m_connection->cancel(false);
     finish(AppError::message(text));
-    if (wasConnected && onFailure)
-        onFailure(text);
+    if (wasConnected)
+        emit failed(text);
 }
 
 void HueStreamer::dropConnection(bool sayGoodbye)

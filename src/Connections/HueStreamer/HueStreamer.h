@@ -4,28 +4,29 @@
 #include "Connections/Result.h"
 #include "GeneratorCore/Hue/HueStreamPacket.h"
 #include "Platform/Clock.h"
-#include "Platform/LifetimeWatch.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 
 // Carries the light frames of a running session to the Hue Bridge: DTLS 1.2 with the pairing's
 // pre-shared key over a connected UDP socket. It never retries and keeps nothing alive by itself;
-// a stream that breaks is reported once through onFailure and left for the controller to end.
+// a stream that breaks is reported once through failed() and left for the controller to end.
 // Main thread only.
-class HueStreamer {
+class HueStreamer final : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::uint16_t defaultPort = 2100;
     static constexpr double handshakeLimit = 8.0; // seconds
 
-    explicit HueStreamer(Clock& clock);
-    ~HueStreamer();
+    explicit HueStreamer(Clock& clock, QObject* parent = nullptr);
+    ~HueStreamer() override;
     HueStreamer(const HueStreamer&) = delete;
     HueStreamer& operator=(const HueStreamer&) = delete;
 
@@ -42,7 +43,7 @@ public:
     void send(const HueStreamHeader& header, std::span<const HueStreamPacket::Channel> channels);
 
     // Ends everything: a pending connect fails with "Entertainment connection cancelled.", a running
-    // stream says goodbye to the Bridge (close_notify) so it frees the area at once. onFailure is not called.
+    // stream says goodbye to the Bridge (close_notify) so it frees the area at once. failed() is not emitted.
     void stop();
 
     // The handshake finished and the stream has not failed or been stopped.
@@ -52,8 +53,9 @@ public:
     // The sequence number the next frame will carry.
     std::uint8_t sequence() const { return m_sequence; }
 
-    // Told the failure text when a stream that was up fails; once per failure. Set once at start-up.
-    std::function<void(const QString&)> onFailure;
+signals:
+    // A stream that was up failed; once per failure. Destroying the streamer emits nothing.
+    void failed(const QString& text);
 
 private:
     class Connection;
@@ -81,6 +83,4 @@ private:
     std::uint8_t m_sequence = 0;
     bool m_connected = false;
     std::int64_t m_sentFrames = 0;
-    // Expires with the streamer, for code that calls out and must know whether it still exists.
-    LifetimeWatch::Source m_lifetime;
 };

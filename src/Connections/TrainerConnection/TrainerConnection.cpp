@@ -265,8 +265,7 @@ QCoro::Task<> TrainerConnection::forget(std::optional<QString> captured, QString
     }
     setStatus(message);
     clearReading();
-    if (m_onDisconnect)
-        m_onDisconnect();
+    emit disconnected();
     if (!alive)
         co_return;
     m_forgetting = false;
@@ -294,8 +293,7 @@ void TrainerConnection::onStateChanged(BleCentralState state)
     m_linkRequested = false;
     setStatus(stateText(state));
     clearLinkState();
-    if (m_onDisconnect)
-        m_onDisconnect();
+    emit disconnected();
 }
 
 void TrainerConnection::clearLinkState()
@@ -392,8 +390,7 @@ void TrainerConnection::onLost(const QString& address, const BleError& error)
     setConnecting(false);
     clearLinkState();
     const QPointer<TrainerConnection> alive(this);
-    if (m_onDisconnect)
-        m_onDisconnect();
+    emit disconnected();
     if (!alive)
         return;
     if (address == m_wanted) {
@@ -525,8 +522,7 @@ void TrainerConnection::onValueUpdated(const QString& address, const BleCharacte
     m_watts = reading->watts >= 0 ? reading->watts : 0.0; // a not-a-number fails the test too
     m_cadence = reading->cadence;
     emit readingChanged();
-    if (m_onReading)
-        m_onReading(*reading);
+    emit readingDecoded(*reading);
 }
 
 void TrainerConnection::onWriteCompleted(const QString& address, const BleCharacteristic& characteristic,

@@ -97,11 +97,6 @@ public:
     // A disconnect is running (its road-feel stop, then the clean-up).
     bool isDisconnecting() const { return m_forgetting; }
 
-    // Called for every decoded sample, after the published state took it; the watts as decoded.
-    void setOnReading(std::function<void(const PowerReading&)> onReading) { m_onReading = std::move(onReading); }
-    // Called whenever the link state is torn down.
-    void setOnDisconnect(std::function<void()> onDisconnect) { m_onDisconnect = std::move(onDisconnect); }
-
     // --- operations
     // Waits, without a time limit, for the saved trainer and connects it when it advertises.
     void reconnectSaved();
@@ -133,6 +128,11 @@ signals:
     // roadFeelAvailable, roadFeelIssue and hasPrivateRoadFeel
     void roadFeelChanged();
     void savedNameChanged();
+    // Every decoded sample, after the published state took it; the watts as decoded. A receiver may
+    // destroy the link.
+    void readingDecoded(const PowerReading& reading);
+    // Whenever the link state is torn down. A receiver may destroy the link.
+    void disconnected();
 
 private:
     struct Peripheral {
@@ -192,9 +192,6 @@ private:
     std::optional<double> m_interval;
     std::optional<double> m_lastReading;
     std::optional<QString> m_firmware;
-
-    std::function<void(const PowerReading&)> m_onReading;
-    std::function<void()> m_onDisconnect;
 
     // link
     QHash<QString, Peripheral> m_peripherals; // the listed ones and the one the link is after

@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
-#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +15,8 @@ PairingRing::PairingRing(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitSize(side, side);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    m_frames.setInterval(frameInterval());
-    connect(&m_frames, &QTimer::timeout, this, &PairingRing::refresh);
+    connect(&m_frames, &FrameDriver::frame, this, &PairingRing::refresh);
+    m_frames.start();
 }
 
 double PairingRing::secondsLeft(double until, double now)
@@ -46,7 +44,7 @@ void PairingRing::setReduceMotion(bool reduceMotion)
     if (reduceMotion == m_reduceMotion)
         return;
     m_reduceMotion = reduceMotion;
-    m_frames.setInterval(frameInterval());
+    m_frames.setSpacing(frameInterval());
     update();
     emit reduceMotionChanged();
 }
@@ -62,8 +60,6 @@ void PairingRing::setClock(ViewClock* clock)
 
 void PairingRing::refresh()
 {
-    if (!m_frames.isActive())
-        restartFrames(window());
     update();
     const int seconds = SetupRules::ringSeconds(secondsLeft(m_until, now()));
     if (seconds == m_shownSeconds)
@@ -75,21 +71,6 @@ void PairingRing::refresh()
 double PairingRing::now() const
 {
     return m_clock ? m_clock->now() : m_systemClock.now();
-}
-
-void PairingRing::restartFrames(QQuickWindow* shownIn)
-{
-    if (shownIn && isVisible())
-        m_frames.start();
-    else
-        m_frames.stop();
-}
-
-void PairingRing::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
-        restartFrames(change == ItemSceneChange ? value.window : window());
 }
 
 void PairingRing::paint(QPainter* painter)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Platform/SystemClock.h"
+#include "Views/FrameDriver.h"
 #include "Views/ViewClock.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The pairing countdown: a track, an amber arc of the time left of the 90 seconds that starts at twelve
@@ -55,13 +55,8 @@ signals:
     void clockChanged();
     void shownSecondsChanged();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
     double now() const;
-    // Frames run while the item is visible in a window.
-    void restartFrames(QQuickWindow* shownIn);
     // Asks for a frame and takes the figure anew.
     void refresh();
 
@@ -70,5 +65,6 @@ private:
     double m_until = 0;
     bool m_reduceMotion = false;
     int m_shownSeconds = 0;
-    QTimer m_frames;
+    // Frames run while the item is visible in a window.
+    FrameDriver m_frames{*this, frameMilliseconds};
 };

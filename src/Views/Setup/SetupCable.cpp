@@ -6,16 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QQuickWindow>
 
 #include <cmath>
 
 SetupCable::SetupCable(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    m_frames.setInterval(frameMilliseconds);
-    m_frames.setTimerType(Qt::PreciseTimer);
-    connect(&m_frames, &QTimer::timeout, this, [this] { update(); });
+    connect(&m_frames, &FrameDriver::frame, this, [this] { update(); });
+    connect(&m_frames, &FrameDriver::runningChanged, this, &SetupCable::flowingChanged);
 }
 
 double SetupCable::dashPhase(double t, bool reduceMotion)
@@ -29,7 +27,7 @@ void SetupCable::setLive(bool live)
         return;
     m_live = live;
     update();
-    restartFrames(window());
+    restartFrames();
     emit liveChanged();
 }
 
@@ -39,7 +37,7 @@ void SetupCable::setReduceMotion(bool reduceMotion)
         return;
     m_reduceMotion = reduceMotion;
     update();
-    restartFrames(window());
+    restartFrames();
     emit reduceMotionChanged();
 }
 
@@ -57,23 +55,12 @@ double SetupCable::now() const
     return m_clock ? m_clock->now() : m_systemClock.now();
 }
 
-void SetupCable::restartFrames(QQuickWindow* shownIn)
+void SetupCable::restartFrames()
 {
-    const bool wanted = m_live && !m_reduceMotion && shownIn && isVisible();
-    if (wanted == m_frames.isActive())
-        return;
-    if (wanted)
+    if (m_live && !m_reduceMotion)
         m_frames.start();
     else
         m_frames.stop();
-    emit flowingChanged();
-}
-
-void SetupCable::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
-        restartFrames(change == ItemSceneChange ? value.window : window());
 }
 
 void SetupCable::paint(QPainter* painter)

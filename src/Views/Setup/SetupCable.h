@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Platform/SystemClock.h"
+#include "Views/FrameDriver.h"
 #include "Views/ViewClock.h"
 
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // One cable between two setup sockets: a curve that dips near the left socket and rises near the
@@ -40,7 +40,7 @@ public:
     void setReduceMotion(bool reduceMotion);
     ViewClock* clock() const { return m_clock; }
     void setClock(ViewClock* clock);
-    bool flowing() const { return m_frames.isActive(); }
+    bool flowing() const { return m_frames.running(); }
 
     void paint(QPainter* painter) override;
 
@@ -50,17 +50,14 @@ signals:
     void clockChanged();
     void flowingChanged();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
     double now() const;
-    // Frames run while the item is visible in a window.
-    void restartFrames(QQuickWindow* shownIn);
+    // Frames run while the dashes move and the item is visible in a window.
+    void restartFrames();
 
     SystemClock m_systemClock;
     QPointer<ViewClock> m_clock;
     bool m_live = false;
     bool m_reduceMotion = false;
-    QTimer m_frames;
+    FrameDriver m_frames{*this, frameMilliseconds};
 };

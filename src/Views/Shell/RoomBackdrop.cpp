@@ -95,14 +95,7 @@ RoomBackdrop::RoomBackdrop(QQuickItem* parent) : QQuickItem(parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAcceptTouchEvents(false);
-    m_pace.setSingleShot(true);
-    m_pace.setTimerType(Qt::PreciseTimer);
-    connect(&m_pace, &QTimer::timeout, this, &RoomBackdrop::requestFrame);
-}
-
-RoomBackdrop::~RoomBackdrop()
-{
-    disconnectDriver();
+    connect(&m_frames, &FrameDriver::frame, this, &RoomBackdrop::onFrame);
 }
 
 double RoomBackdrop::flashOpacity(double age)
@@ -192,47 +185,19 @@ void RoomBackdrop::wake()
 {
     update();
     if (moving(now()))
-        connectDriver();
+        m_frames.start();
 }
 
-void RoomBackdrop::onFrameSwapped()
+void RoomBackdrop::onFrame()
 {
     // Every frame: look at the flash's age and the glide again; once both are still, stop asking.
-    if (moving(now())) {
-        const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : minimumFrameMilliseconds;
-        if (since >= minimumFrameMilliseconds)
-            requestFrame();
-        else if (!m_pace.isActive())
-            m_pace.start(int(minimumFrameMilliseconds - since));
-    } else {
-        disconnectDriver();
-    }
-    // The frame that shows the still picture (flash gone, glide at its end) must still be drawn.
-    if (!m_driver && (m_paintedBrightness != m_target || m_flashShown))
+    if (moving(now()))
         update();
-}
-
-void RoomBackdrop::requestFrame()
-{
-    m_sinceFrame.start();
-    update();
-}
-
-void RoomBackdrop::connectDriver()
-{
-    if (m_driver || !window())
-        return;
-    m_driver =
-        connect(window(), &QQuickWindow::frameSwapped, this, &RoomBackdrop::onFrameSwapped, Qt::QueuedConnection);
-}
-
-void RoomBackdrop::disconnectDriver()
-{
-    if (m_driver)
-        disconnect(m_driver);
-    m_driver = {};
-    m_pace.stop();
-    m_sinceFrame.invalidate();
+    else
+        m_frames.stop();
+    // The frame that shows the still picture (flash gone, glide at its end) must still be drawn.
+    if (!m_frames.running() && (m_paintedBrightness != m_target || m_flashShown))
+        update();
 }
 
 void RoomBackdrop::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
@@ -240,16 +205,6 @@ void RoomBackdrop::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         update();
-}
-
-void RoomBackdrop::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    if (change == ItemSceneChange) {
-        disconnectDriver();
-        if (value.window)
-            QMetaObject::invokeMethod(this, &RoomBackdrop::wake, Qt::QueuedConnection);
-    }
-    QQuickItem::itemChange(change, value);
 }
 
 QSGNode* RoomBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "Platform/SystemClock.h"
+#include "Views/FrameDriver.h"
 #include "Views/ViewClock.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class QSGNode;
@@ -33,7 +32,6 @@ class RoomBackdrop : public QQuickItem {
 
 public:
     explicit RoomBackdrop(QQuickItem* parent = nullptr);
-    ~RoomBackdrop() override;
 
     static constexpr double glideSeconds = 0.08;
     // The frame driver asks for at most 60 frames a second, whatever the display's rate.
@@ -66,7 +64,6 @@ signals:
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     double now() const;
@@ -75,10 +72,7 @@ private:
     bool moving(double t) const;
     // Asks for a frame and, while something moves, for the next one after each frame shown.
     void wake();
-    void onFrameSwapped();
-    void requestFrame();
-    void connectDriver();
-    void disconnectDriver();
+    void onFrame();
 
     SystemClock m_systemClock;
     QPointer<ViewClock> m_clock;
@@ -88,10 +82,8 @@ private:
     bool m_hasPoof = false;
     double m_poofAt = 0;
     bool m_reduceMotion = false;
-    QMetaObject::Connection m_driver;
-    // Real time since the driver last asked for a frame, for the pace only; ages are taken on `clock`.
-    QElapsedTimer m_sinceFrame;
-    QTimer m_pace;
+    // Paced in real time; ages are taken on `clock`.
+    FrameDriver m_frames{*this, minimumFrameMilliseconds};
     // The picture last drawn: redrawn only when its brightness or size changed.
     double m_paintedBrightness = -1;
     QSizeF m_paintedSize;

@@ -6,7 +6,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQuickWindow>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -136,14 +135,8 @@ BulbView::BulbView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::NoButton);
-    m_pace.setSingleShot(true);
-    m_pace.setTimerType(Qt::PreciseTimer);
-    connect(&m_pace, &QTimer::timeout, this, &BulbView::requestFrame);
-}
-
-BulbView::~BulbView()
-{
-    disconnectDriver();
+    connect(&m_frames, &FrameDriver::frame, this, &BulbView::onFrame);
+    connect(&m_frames, &FrameDriver::runningChanged, this, &BulbView::animatingChanged);
 }
 
 void BulbView::setBrightness(double brightness)
@@ -253,60 +246,18 @@ void BulbView::wake()
 {
     update();
     if (movingNow())
-        connectDriver();
+        m_frames.start();
     else
-        disconnectDriver();
+        m_frames.stop();
 }
 
-void BulbView::onFrameSwapped()
+void BulbView::onFrame()
 {
-    // Every frame looks at the blow-out's age and the rattle again; once still, the driver stops and
-    // one last frame draws the bulb at rest.
-    if (!movingNow()) {
-        disconnectDriver();
-        update();
-        return;
-    }
-    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : minimumFrameMilliseconds;
-    if (since >= minimumFrameMilliseconds)
-        requestFrame();
-    else if (!m_pace.isActive())
-        m_pace.start(int(minimumFrameMilliseconds - since));
-}
-
-void BulbView::requestFrame()
-{
-    m_sinceFrame.start();
+    // Every frame looks at the blow-out's age and the rattle again; once still, the frames stop and
+    // one last one draws the bulb at rest.
+    if (!movingNow())
+        m_frames.stop();
     update();
-}
-
-void BulbView::connectDriver()
-{
-    if (m_driver || !window())
-        return;
-    m_driver = connect(window(), &QQuickWindow::frameSwapped, this, &BulbView::onFrameSwapped, Qt::QueuedConnection);
-    emit animatingChanged();
-}
-
-void BulbView::disconnectDriver()
-{
-    m_pace.stop();
-    m_sinceFrame.invalidate();
-    if (!m_driver)
-        return;
-    disconnect(m_driver);
-    m_driver = {};
-    emit animatingChanged();
-}
-
-void BulbView::itemChange(ItemChange change, const ItemChangeData& value)
-{
-    if (change == ItemSceneChange) {
-        disconnectDriver();
-        if (value.window)
-            QMetaObject::invokeMethod(this, &BulbView::wake, Qt::QueuedConnection);
-    }
-    QQuickPaintedItem::itemChange(change, value);
 }
 
 void BulbView::paintSmoke(QPainter* painter, const QRectF& glass, double since) const

@@ -2,13 +2,12 @@
 
 #include "GeneratorCore/Generator/RattleLevel.h"
 #include "Platform/SystemClock.h"
+#include "Views/FrameDriver.h"
 #include "Views/ViewClock.h"
 
-#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The light bulb hanging over the stage: cord, ribbed socket and glass whose halo, glass and filament
@@ -54,7 +53,6 @@ public:
     static QRectF filamentRect(const QRectF& glass, double radius);
 
     explicit BulbView(QQuickItem* parent = nullptr);
-    ~BulbView() override;
 
     double brightness() const { return m_brightness; }
     void setBrightness(double brightness);
@@ -74,7 +72,7 @@ public:
     void setReduceMotion(bool reduceMotion);
     ViewClock* clock() const { return m_clock; }
     void setClock(ViewClock* clock);
-    bool animating() const { return static_cast<bool>(m_driver); }
+    bool animating() const { return m_frames.running(); }
     QString accessibleName() const;
     QString accessibleValue() const;
 
@@ -90,17 +88,11 @@ signals:
     void clockChanged();
     void animatingChanged();
 
-protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
 private:
     double now() const;
     bool movingNow() const;
     void wake();
-    void onFrameSwapped();
-    void requestFrame();
-    void connectDriver();
-    void disconnectDriver();
+    void onFrame();
     void paintSmoke(QPainter* painter, const QRectF& glass, double since) const;
 
     SystemClock m_systemClock;
@@ -113,7 +105,5 @@ private:
     double m_cord = 70;
     double m_radius = 70;
     bool m_reduceMotion = false;
-    QMetaObject::Connection m_driver;
-    QElapsedTimer m_sinceFrame;
-    QTimer m_pace;
+    FrameDriver m_frames{*this, minimumFrameMilliseconds};
 };

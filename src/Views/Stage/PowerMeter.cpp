@@ -85,9 +85,7 @@ PowerMeter::PowerMeter(QQuickItem* parent) : QQuickPaintedItem(parent)
     KitFonts::load();
     setAntialiasing(true);
     setImplicitHeight(glowMargin + barHeight + rowSpacing + marksHeight);
-    m_step.setSingleShot(true);
-    m_step.setTimerType(Qt::PreciseTimer);
-    connect(&m_step, &QTimer::timeout, this, [this] { refresh(false); });
+    connect(&m_frames, &FrameDriver::frame, this, [this] { refresh(false); });
 }
 
 double PowerMeter::shownWatts() const
@@ -112,7 +110,7 @@ void PowerMeter::refresh(bool always)
 
 void PowerMeter::scheduleNextStep()
 {
-    m_step.stop();
+    m_frames.stop();
     const double now = m_clock.now();
     const double sc = scale(m_settings);
     if (!(m_easeSeconds > 0) || !(now - m_changeAt < m_easeSeconds) || m_segments <= 0 || !(sc > 0) ||
@@ -133,7 +131,7 @@ void PowerMeter::scheduleNextStep()
     const double covered = std::clamp((threshold - m_from) / (m_watts - m_from), 0.0, 1.0);
     const double at = m_changeAt + m_easeSeconds * (1 - std::sqrt(1 - covered));
     // A millisecond late, so that the threshold is passed when the timer fires.
-    m_step.start(int(std::ceil(std::max(at - now, 0.0) * 1000)) + 1);
+    m_frames.frameAfter(int(std::ceil(std::max(at - now, 0.0) * 1000)) + 1);
 }
 
 void PowerMeter::changed(int litBefore)

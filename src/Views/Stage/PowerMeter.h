@@ -2,12 +2,12 @@
 
 #include "GeneratorCore/Generator/GeneratorMode.h"
 #include "Platform/SystemClock.h"
+#include "Views/FrameDriver.h"
 
 #include <QColor>
 #include <QList>
 #include <QQuickPaintedItem>
 #include <QString>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The segmented power bar under the stage's watts readout, with the marks of the full-light wattage or
@@ -111,5 +111,6 @@ private:
     double m_from = 0;
     double m_changeAt = -1e300;
     int m_lit = 0;
-    QTimer m_step;
+    // One frame at the moment of the next step, never one per frame of the window.
+    FrameDriver m_frames{*this, 0};
 };

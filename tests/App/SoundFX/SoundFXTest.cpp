@@ -51,7 +51,7 @@ public:
     void fail(const QString& description)
     {
         stop();
-        onFailure(description);
+        emit failed(description);
     }
 
 private:

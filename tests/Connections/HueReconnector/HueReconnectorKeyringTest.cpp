@@ -68,7 +68,8 @@ TEST_F(LoadSavedConnection, NoSavedPairingCompletesWithNoneAfterGoingIdle)
     HueReconnector reconnector;
     std::vector<std::string> events;
     std::optional<HueReconnector::Outcome> outcome;
-    reconnector.runningChanged = [&](bool running) { events.push_back(running ? "running" : "idle"); };
+    QObject::connect(&reconnector, &HueReconnector::runningChanged,
+                     [&](bool running) { events.push_back(running ? "running" : "idle"); });
     reconnector.start(
         [this](CancelToken token) {
             return HueReconnector::loadSavedConnection(clock, std::nullopt, token,

@@ -54,7 +54,8 @@ struct Log {
 
     void attach(HueReconnector& reconnector)
     {
-        reconnector.runningChanged = [this](bool running) { events.push_back(running ? "running" : "idle"); };
+        QObject::connect(&reconnector, &HueReconnector::runningChanged,
+                         [this](bool running) { events.push_back(running ? "running" : "idle"); });
     }
     HueReconnector::Completed completed(std::string name)
     {

@@ -86,7 +86,7 @@ protected:
     // A streamer connected to `server` with the application ID as identity, failures recorded.
     void connectTo(HueStreamer& streamer, quint16 port)
     {
-        streamer.onFailure = [this](const QString& text) { failures.append(text); };
+        QObject::connect(&streamer, &HueStreamer::failed, [this](const QString& text) { failures.append(text); });
         const Outcome outcome = startConnect(streamer, credentials(), applicationID, port);
         ASSERT_TRUE(waitFor(outcome));
         ASSERT_TRUE((*outcome)->ok()) << errorText(outcome).toStdString();
@@ -175,7 +175,7 @@ TEST_F(HueStreamerTest, AWrongIdentityFailsTheConnectOnly)
     DtlsTestServer expecting(QByteArrayLiteral("someone-else"), clientKey);
     ASSERT_TRUE(expecting.listen());
     HueStreamer streamer(clock);
-    streamer.onFailure = [this](const QString& text) { failures.append(text); };
+    QObject::connect(&streamer, &HueStreamer::failed, [this](const QString& text) { failures.append(text); });
 
     const Outcome outcome = startConnect(streamer, credentials(), applicationID, expecting.port());
     ASSERT_TRUE(waitFor(outcome));
@@ -219,7 +219,7 @@ TEST_F(HueStreamerTest, ABridgePortWithNothingBehindItFailsTheConnectWithoutWait
     const quint16 port = server.port();
     server.close();
     HueStreamer streamer(manual);
-    streamer.onFailure = [this](const QString& text) { failures.append(text); };
+    QObject::connect(&streamer, &HueStreamer::failed, [this](const QString& text) { failures.append(text); });
 
     const Outcome outcome = startConnect(streamer, credentials(), applicationID, port);
     ASSERT_TRUE(waitFor(outcome));
@@ -330,7 +330,7 @@ TEST_F(HueStreamerTest, ABridgeThatNeverAnswersTimesOutAfterEightSeconds)
     ASSERT_TRUE(server.listen());
     server.setSilent(true);
     HueStreamer streamer(manual);
-    streamer.onFailure = [this](const QString& text) { failures.append(text); };
+    QObject::connect(&streamer, &HueStreamer::failed, [this](const QString& text) { failures.append(text); });
 
     const Outcome outcome = startConnect(streamer, credentials(), applicationID, server.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.datagramsReceived() > 0; }, waitMs));
@@ -488,10 +488,8 @@ TEST_F(HueStreamerTest, OnFailureMayDestroyTheStreamer)
     ASSERT_TRUE(server.listen());
     auto streamer = std::make_unique<HueStreamer>(clock);
     connectTo(*streamer, server.port());
-    streamer->onFailure = [&](const QString& text) {
-        failures.append(text);
-        streamer.reset();
-    };
+    // connectTo() records the failure first.
+    QObject::connect(streamer.get(), &HueStreamer::failed, [&] { streamer.reset(); });
 
     server.closeSessions();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, waitMs));

@@ -321,7 +321,7 @@ TEST_F(QtBleCentralBluezTest, TrainerLinkRidesAMockedTrainerEndToEnd)
     MemoryPreferences preferences;
     QList<PowerReading> readings;
     TrainerConnection link(preferences, clock, [&] { return std::make_unique<QtBleCentral>(sysfs.path()); });
-    link.setOnReading([&](const PowerReading& r) { readings.append(r); });
+    QObject::connect(&link, &TrainerConnection::readingDecoded, [&](const PowerReading& r) { readings.append(r); });
     const auto frameOf = [](RattleLevel level, double strength) {
         const FECRoadFeel::Frame frame = FECRoadFeel::command(level, strength);
         return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));

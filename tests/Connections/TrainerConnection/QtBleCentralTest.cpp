@@ -88,7 +88,7 @@ TEST(QtBleCentral, TrainerLinkOnTheRealCentralSaysThereIsNoBluetooth)
     preferences.setString("trainerID", "F1:22:33:44:55:66");
     int disconnects = 0;
     TrainerConnection link(preferences, clock, [&] { return std::make_unique<QtBleCentral>(noAdapters.path()); });
-    link.setOnDisconnect([&] { ++disconnects; });
+    QObject::connect(&link, &TrainerConnection::disconnected, [&] { ++disconnects; });
 
     link.scan();
     EXPECT_TRUE(QTest::qWaitFor([&] { return link.status() == "This computer has no Bluetooth LE."; }, 10'000))

@@ -414,10 +414,9 @@ TEST_F(TrainerConnectionTest, ReadingsArePublishedThenHandedOn)
     connectTrainer(FakeTrainers::powerTrainer(kickr, "KICKR"));
     QSignalSpy changed(&link, &TrainerConnection::readingChanged);
     double wattsSeenByCallback = -1;
-    link.setOnReading([&](const PowerReading& r) {
-        readings.append(r);
-        wattsSeenByCallback = link.watts();
-    });
+    // The rig records the readings themselves.
+    QObject::connect(&link, &TrainerConnection::readingDecoded,
+                     [&](const PowerReading&) { wattsSeenByCallback = link.watts(); });
 
     central->notify(kickr, TrainerConnection::power, FakeTrainers::cyclingPowerPayload(300));
     settle();
@@ -724,9 +723,9 @@ TEST_P(LinkDestroyedByItsCallback, NothingTouchesTheFreedLink)
 
     const auto destroy = [&] { link.reset(); };
     if (GetParam().byReading)
-        link->setOnReading([&](const PowerReading&) { destroy(); });
+        QObject::connect(link.get(), &TrainerConnection::readingDecoded, [&](const PowerReading&) { destroy(); });
     else
-        link->setOnDisconnect(destroy);
+        QObject::connect(link.get(), &TrainerConnection::disconnected, destroy);
     const QPointer<FakeBleCentral> centralAlive(central);
     GetParam().trigger(*central, *link);
     const auto deliver = [&] {

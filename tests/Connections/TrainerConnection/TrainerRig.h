@@ -38,8 +38,9 @@ struct TrainerRig {
 
     TrainerRig()
     {
-        link.setOnReading([this](const PowerReading& r) { readings.append(r); });
-        link.setOnDisconnect([this] { ++disconnects; });
+        QObject::connect(&link, &TrainerConnection::readingDecoded,
+                         [this](const PowerReading& r) { readings.append(r); });
+        QObject::connect(&link, &TrainerConnection::disconnected, [this] { ++disconnects; });
     }
 
     void settle()
