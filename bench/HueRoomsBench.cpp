@@ -94,7 +94,11 @@ void entertainmentRooms(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(list.entertainmentRooms());
 }
-BENCHMARK(entertainmentRooms)->Name("HueInventory/entertainmentRooms")->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(entertainmentRooms)
+    ->Name("HueInventory/entertainmentRooms")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 void areaLights(benchmark::State& state)
 {
@@ -110,8 +114,7 @@ BENCHMARK(areaLights)->Name("HueInventory/lightIDsOfAnArea")->Arg(1000)->Arg(200
 
 // Each query against the floor on the same list, and how each grows from 1,000 to 2,000 rooms (about 2
 // for n log n, 4 for a square): the counters are the figures to judge, not the times.
-template <typename Query>
-double seconds(const Query& query, int repeats)
+template <typename Query> double seconds(const Query& query, int repeats)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

@@ -12,8 +12,8 @@ enum class SessionPhase {
     countdown, // three seconds of darkness
     running,   // the engine is stepped every tick
     paused,
-    result,    // the round is over; its result stays on show
-    stopping,  // the stream is closing and the lamps are being put back
+    result,   // the round is over; its result stays on show
+    stopping, // the stream is closing and the lamps are being put back
 };
 Q_ENUM_NS(SessionPhase)
 

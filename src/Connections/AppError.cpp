@@ -1,8 +1,14 @@
 #include "Connections/AppError.h"
 
-AppError AppError::message(QString text) { return AppError(Kind::message, std::move(text), 0); }
+AppError AppError::message(QString text)
+{
+    return AppError(Kind::message, std::move(text), 0);
+}
 
-AppError AppError::linkButtonNotPressed() { return AppError(Kind::linkButtonNotPressed, {}, 0); }
+AppError AppError::linkButtonNotPressed()
+{
+    return AppError(Kind::linkButtonNotPressed, {}, 0);
+}
 
 AppError AppError::platform(QString description, int code)
 {

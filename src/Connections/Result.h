@@ -4,5 +4,4 @@
 #include "GeneratorCore/Expected.h"
 
 // The outcome of an operation that can fail with an AppError: a value or the error.
-template <typename T>
-using Result = Expected<T, AppError>;
+template <typename T> using Result = Expected<T, AppError>;

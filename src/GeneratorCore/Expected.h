@@ -7,8 +7,7 @@
 // A value, or the error that kept it from being made. Readers and operations return it instead of
 // throwing, so failures cross coroutine and signal boundaries as data. E names the error type: the core's
 // readers use their own failure records, the device links the application's error.
-template <typename T, typename E>
-class [[nodiscard]] Expected {
+template <typename T, typename E> class [[nodiscard]] Expected {
 public:
     Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Expected(E error) : m_state(std::in_place_index<1>, std::move(error)) {}
@@ -29,8 +28,7 @@ private:
 };
 
 // Success without a value, or the error.
-template <typename E>
-class [[nodiscard]] Expected<void, E> {
+template <typename E> class [[nodiscard]] Expected<void, E> {
 public:
     Expected() = default;
     Expected(E error) : m_error(std::move(error)) {}

@@ -23,8 +23,7 @@ struct CancelToken::State {
 
 CancelToken::Subscription::Subscription(Subscription&& other) noexcept
     : m_state(std::move(other.m_state)), m_id(std::exchange(other.m_id, 0))
-{
-}
+{}
 
 CancelToken::Subscription& CancelToken::Subscription::operator=(Subscription&& other) noexcept
 {
@@ -66,7 +65,10 @@ void CancelToken::cancel() const
     state->firing = nullptr;
 }
 
-bool CancelToken::isCancelled() const { return m_state->cancelled; }
+bool CancelToken::isCancelled() const
+{
+    return m_state->cancelled;
+}
 
 CancelToken::Subscription CancelToken::subscribe(std::function<void()> callback) const
 {

@@ -16,8 +16,7 @@ class WaitAwaiter {
 public:
     WaitAwaiter(Clock& clock, double seconds, CancelToken cancel)
         : m_state(std::make_shared<State>(clock, seconds, std::move(cancel)))
-    {
-    }
+    {}
     WaitAwaiter(WaitAwaiter&&) noexcept = default;
     WaitAwaiter& operator=(WaitAwaiter&&) noexcept = default;
 

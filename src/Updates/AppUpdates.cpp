@@ -5,9 +5,9 @@
 #include "Updates/UpdateConfiguration.h"
 
 AppUpdates::AppUpdates(Clock& clock, UpdaterFactory makeController, QVariantMap information, QObject* parent)
-    : QObject(parent), m_clock(clock), m_makeController(std::move(makeController)), m_information(std::move(information))
-{
-}
+    : QObject(parent), m_clock(clock), m_makeController(std::move(makeController)),
+      m_information(std::move(information))
+{}
 
 AppUpdates::~AppUpdates()
 {

@@ -68,7 +68,8 @@ Result<FeedManifest> FeedManifest::verified(const QByteArray& bytes, const QByte
 
     FeedManifest manifest;
     const QJsonValue version = object.value(QLatin1String("version"));
-    static const QRegularExpression printable(QRegularExpression::anchoredPattern(QStringLiteral("[\\x21-\\x7E]{1,64}")));
+    static const QRegularExpression printable(
+        QRegularExpression::anchoredPattern(QStringLiteral("[\\x21-\\x7E]{1,64}")));
     if (!version.isString() || !printable.match(version.toString()).hasMatch())
         return unusable(QStringLiteral("no version"));
     manifest.version = version.toString();
@@ -79,7 +80,8 @@ Result<FeedManifest> FeedManifest::verified(const QByteArray& bytes, const QByte
     manifest.build = *build;
 
     const QJsonValue url = object.value(QLatin1String("url"));
-    const std::optional<QUrl> download = url.isString() ? UpdateConfiguration::httpsAddress(url.toString()) : std::nullopt;
+    const std::optional<QUrl> download =
+        url.isString() ? UpdateConfiguration::httpsAddress(url.toString()) : std::nullopt;
     if (!download)
         return unusable(QStringLiteral("the download address is not an https address"));
     manifest.download = *download;

@@ -38,8 +38,8 @@ std::optional<QUrl> UpdateConfiguration::httpsAddress(const QString& text)
         return std::nullopt;
 
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
-        !url.userName().isEmpty() || !url.password().isEmpty())
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userName().isEmpty() ||
+        !url.password().isEmpty())
         return std::nullopt;
     return url;
 }

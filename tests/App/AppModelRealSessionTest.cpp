@@ -61,7 +61,8 @@ protected:
             QJsonObject resource = entry.toObject();
             if (resource.value("type") == "entertainment_configuration") {
                 resource.insert("status", "active");
-                resource.insert("active_streamer", QJsonObject{{"rid", FakeHueBridge::applicationID}, {"rtype", "auth_v1"}});
+                resource.insert("active_streamer",
+                                QJsonObject{{"rid", FakeHueBridge::applicationID}, {"rtype", "auth_v1"}});
                 entry = resource;
             }
         }

@@ -10,11 +10,11 @@
 #include "support/MemoryPreferences.h"
 #include "support/RecordingSound.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct AppModelRig {
     FakeMotionPreference motion;
     QTemporaryDir data;
     std::optional<QString> demoLamps;
-    bool noDataLocation = false; // the system reports no data folder
+    bool noDataLocation = false;       // the system reports no data folder
     FakeBleCentral* central = nullptr; // owned by the trainer link, made when it first needs one
     int centralsMade = 0;
     FakeBonjourBrowser* browser = nullptr; // owned by discovery

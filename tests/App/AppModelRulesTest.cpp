@@ -45,19 +45,18 @@ TEST_P(PreviewBrightness, FollowsTheWattsOfTheChosenGame)
     EXPECT_DOUBLE_EQ(m.displayBrightness(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PreviewBrightness,
-    ::testing::Values(PreviewCase{"freeHalf", GeneratorMode::free, 200, 100, 0.5},
-                      PreviewCase{"freeCapped", GeneratorMode::free, 200, 300, 1},
-                      PreviewCase{"belowTheBand", GeneratorMode::challenge, 200, 60, 0.35},
-                      PreviewCase{"atTheLowerEdge", GeneratorMode::challenge, 200, 120, 0.7},
-                      PreviewCase{"insideTheBand", GeneratorMode::challenge, 200, 150, 0.85},
-                      PreviewCase{"atTheUpperEdge", GeneratorMode::challenge, 200, 180, 1},
-                      PreviewCase{"aboveTheBand", GeneratorMode::challenge, 200, 200, 1},
-                      // Invalid settings would divide by zero: the preview stays dark instead.
-                      PreviewCase{"zeroFullWatts", GeneratorMode::free, 0, 100, 0},
-                      PreviewCase{"negativeFullWatts", GeneratorMode::free, -50, 100, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewBrightness,
+                         ::testing::Values(PreviewCase{"freeHalf", GeneratorMode::free, 200, 100, 0.5},
+                                           PreviewCase{"freeCapped", GeneratorMode::free, 200, 300, 1},
+                                           PreviewCase{"belowTheBand", GeneratorMode::challenge, 200, 60, 0.35},
+                                           PreviewCase{"atTheLowerEdge", GeneratorMode::challenge, 200, 120, 0.7},
+                                           PreviewCase{"insideTheBand", GeneratorMode::challenge, 200, 150, 0.85},
+                                           PreviewCase{"atTheUpperEdge", GeneratorMode::challenge, 200, 180, 1},
+                                           PreviewCase{"aboveTheBand", GeneratorMode::challenge, 200, 200, 1},
+                                           // Invalid settings would divide by zero: the preview stays dark instead.
+                                           PreviewCase{"zeroFullWatts", GeneratorMode::free, 0, 100, 0},
+                                           PreviewCase{"negativeFullWatts", GeneratorMode::free, -50, 100, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppModelRules, PreviewIsZeroForABandThatIsNoBand)
 {

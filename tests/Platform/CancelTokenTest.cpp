@@ -111,7 +111,7 @@ TEST(ManualClock, ACoroutineWhoseTaskWasDroppedStillEndsAfterACancel)
             out = true;
         }(clock, cancel, resumed);
         cancel.cancel(); // the resumption is posted
-    } // the task goes; its frame stays until the coroutine ends
+    }                    // the task goes; its frame stays until the coroutine ends
     clock.runDue();
     EXPECT_TRUE(resumed);
 }

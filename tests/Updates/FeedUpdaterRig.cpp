@@ -52,14 +52,14 @@ void FeedUpdaterTest::SetUp()
     certificates = TestCertificates::make();
     ASSERT_TRUE(certificates);
     ASSERT_TRUE(folder.isValid());
-    server = std::make_unique<FakeHueBridge>(
-        certificates->issue(QStringLiteral("updates.test"), TestCertificates::Issuer::testRoot, QStringLiteral("IP:127.0.0.1")));
+    server = std::make_unique<FakeHueBridge>(certificates->issue(
+        QStringLiteral("updates.test"), TestCertificates::Issuer::testRoot, QStringLiteral("IP:127.0.0.1")));
 
     home = folder.filePath(QStringLiteral("home"));
     prefix = home + QStringLiteral("/.local/opt/glowmill");
     systemPrefix = folder.filePath(QStringLiteral("usr/lib/glowmill"));
-    for (const QString& at : {prefix + QStringLiteral("/bin"), systemPrefix + QStringLiteral("/bin"),
-                              home + QStringLiteral("/Downloads")})
+    for (const QString& at :
+         {prefix + QStringLiteral("/bin"), systemPrefix + QStringLiteral("/bin"), home + QStringLiteral("/Downloads")})
         ASSERT_TRUE(QDir().mkpath(at));
     for (const QString& at : {prefix, systemPrefix}) {
         QFile program(at + QStringLiteral("/bin/glowmill"));
@@ -171,10 +171,10 @@ std::unique_ptr<FeedUpdater> FeedUpdaterTest::updater(UpdateInstallLocation loca
         {QLatin1String(UpdateConfiguration::feedAddressKey), address("/feed.json")},
         {QLatin1String(UpdateConfiguration::publicKeyKey), QString::fromLatin1(key.publicKey().toBase64())},
     };
-    auto made = std::make_unique<FeedUpdater>(
-        FeedUpdater::Setup{clock, preferences, relauncher, information, runningBuild, std::move(location),
-                           QList{certificates->root}},
-        delegate);
+    auto made =
+        std::make_unique<FeedUpdater>(FeedUpdater::Setup{clock, preferences, relauncher, information, runningBuild,
+                                                         std::move(location), QList{certificates->root}},
+                                      delegate);
     made->setSendsSystemProfile(false);
     made->setAutomaticallyDownloadsUpdates(false);
     made->startUpdater();
@@ -193,9 +193,10 @@ void FeedUpdaterTest::checkNow(FeedUpdater& feed)
 {
     ASSERT_TRUE(feed.canCheckForUpdates());
     const bool ended = awaitTask([](FeedUpdater& running) -> QCoro::Task<bool> {
-        co_await running.check(UpdateCheck::userInitiated);
-        co_return true;
-    }(feed)).has_value();
+                           co_await running.check(UpdateCheck::userInitiated);
+                           co_return true;
+                       }(feed))
+                           .has_value();
     ASSERT_TRUE(ended) << "the check did not end";
 }
 
@@ -203,8 +204,9 @@ void FeedUpdaterTest::installNow(FeedUpdater& feed)
 {
     ASSERT_EQ(feed.state(), UpdateState::found) << feed.status().toStdString();
     const bool ended = awaitTask([](FeedUpdater& running) -> QCoro::Task<bool> {
-        co_await running.downloadUpdate();
-        co_return true;
-    }(feed)).has_value();
+                           co_await running.downloadUpdate();
+                           co_return true;
+                       }(feed))
+                           .has_value();
     ASSERT_TRUE(ended) << "the download did not end";
 }

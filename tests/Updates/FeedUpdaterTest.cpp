@@ -102,15 +102,20 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"HttpDownload",
                  [](FeedUpdaterTest& t, const QByteArray& p) {
                      QJsonObject manifest = t.manifestFor(p);
-                     manifest.insert(QStringLiteral("url"), t.address("/glowmill.tar.gz").replace(0, 5, QStringLiteral("http")));
+                     manifest.insert(QStringLiteral("url"),
+                                     t.address("/glowmill.tar.gz").replace(0, 5, QStringLiteral("http")));
                      t.serve(manifest, p);
                  },
                  "The update feed couldn't be used: the download address is not an https address.", false, false},
         FeedCase{"Downgrade",
-                 [](FeedUpdaterTest& t, const QByteArray& p) { t.serve(t.manifestFor(p, FeedUpdaterTest::runningBuild - 1), p); },
+                 [](FeedUpdaterTest& t, const QByteArray& p) {
+                     t.serve(t.manifestFor(p, FeedUpdaterTest::runningBuild - 1), p);
+                 },
                  "Glowmill is up to date.", false, false},
         FeedCase{"SameBuild",
-                 [](FeedUpdaterTest& t, const QByteArray& p) { t.serve(t.manifestFor(p, FeedUpdaterTest::runningBuild), p); },
+                 [](FeedUpdaterTest& t, const QByteArray& p) {
+                     t.serve(t.manifestFor(p, FeedUpdaterTest::runningBuild), p);
+                 },
                  "Glowmill is up to date.", false, false},
         FeedCase{"HashMismatch",
                  [](FeedUpdaterTest& t, const QByteArray& p) {
@@ -134,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         FeedCase{"RedirectIsNotFollowed",
                  [](FeedUpdaterTest& t, const QByteArray& p) {
                      t.serve(t.manifestFor(p), p);
-                     t.server->route("GET", "/feed.json",
-                                     Answer::json("", 302).withHeader("Location", t.address("/elsewhere.json").toLatin1()));
+                     t.server->route(
+                         "GET", "/feed.json",
+                         Answer::json("", 302).withHeader("Location", t.address("/elsewhere.json").toLatin1()));
                  },
                  "The update server answered with HTTP 302.", false, false}),
     [](const auto& info) { return info.param.name; });
@@ -165,7 +171,8 @@ TEST_F(FeedUpdaterTest, refusesAFeedHostUnderAnotherRootBeforeAsking)
                                             QStringLiteral("IP:127.0.0.1")));
     auto feed = updater();
     checkNow(*feed);
-    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: "))) << feed->status().toStdString();
+    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: ")))
+        << feed->status().toStdString();
     EXPECT_EQ(server->bytesReceived(), 0);
     EXPECT_TRUE(delegate.postponed.empty());
 }
@@ -176,7 +183,8 @@ TEST_F(FeedUpdaterTest, refusesAFeedHostWhoseCertificateNamesAnotherHost)
                                             QStringLiteral("DNS:updates.test")));
     auto feed = updater();
     checkNow(*feed);
-    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: "))) << feed->status().toStdString();
+    EXPECT_TRUE(feed->status().startsWith(QStringLiteral("The update couldn't be fetched: ")))
+        << feed->status().toStdString();
     EXPECT_EQ(server->bytesReceived(), 0);
 }
 
@@ -237,8 +245,8 @@ TEST_F(FeedUpdaterTest, refusesAnArchiveWithoutTheProgram)
 {
     QTemporaryDir empty;
     QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), QStringLiteral("-"), QStringLiteral("-C"), empty.path(),
-                                      QStringLiteral(".")});
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-czf"), QStringLiteral("-"), QStringLiteral("-C"), empty.path(), QStringLiteral(".")});
     ASSERT_TRUE(tar.waitForFinished(30000));
     const QByteArray package = tar.readAllStandardOutput();
     serve(manifestFor(package), package);
@@ -515,9 +523,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FeedUpdaterTest, withoutAConfigurationItNeverChecks)
 {
-    auto feed = std::make_unique<FeedUpdater>(
-        FeedUpdater::Setup{clock, preferences, relauncher, QVariantMap{}, runningBuild, installedAtHome(), std::nullopt},
-        delegate);
+    auto feed = std::make_unique<FeedUpdater>(FeedUpdater::Setup{clock, preferences, relauncher, QVariantMap{},
+                                                                 runningBuild, installedAtHome(), std::nullopt},
+                                              delegate);
     feed->startUpdater();
     EXPECT_FALSE(feed->canCheckForUpdates());
     EXPECT_EQ(feed->status(), QStringLiteral("Updates are unavailable in this development build."));

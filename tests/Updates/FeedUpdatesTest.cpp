@@ -18,11 +18,11 @@ protected:
             {QLatin1String(UpdateConfiguration::feedAddressKey), address("/feed.json")},
             {QLatin1String(UpdateConfiguration::publicKeyKey), QString::fromLatin1(key.publicKey().toBase64())},
         };
-        updates = std::make_unique<AppUpdates>(
-            rig.clock,
-            FeedUpdaterController::factory(FeedUpdater::Setup{rig.clock, preferences, relauncher, information,
-                                                              runningBuild, installedAtHome(), QList{certificates->root}}),
-            information);
+        updates = std::make_unique<AppUpdates>(rig.clock,
+                                               FeedUpdaterController::factory(FeedUpdater::Setup{
+                                                   rig.clock, preferences, relauncher, information, runningBuild,
+                                                   installedAtHome(), QList{certificates->root}}),
+                                               information);
         updates->attach(rig.model.get());
         ASSERT_NE(updates->controller(), nullptr);
     }

@@ -14,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(read.error.isEmpty());
     const GeneratorSettings& settings = *read.settings;
-    const double doubles[] = {settings.fullWatts, settings.lowerWatts,    settings.upperWatts,
-                              settings.duration,  settings.overloadGrace, settings.smoothing,
+    const double doubles[] = {settings.fullWatts, settings.lowerWatts,      settings.upperWatts,
+                              settings.duration,  settings.overloadGrace,   settings.smoothing,
                               settings.sputter,   settings.roadFeelStrength};
-    const bool allFinite = std::all_of(std::begin(doubles), std::end(doubles), [](double v) { return std::isfinite(v); });
+    const bool allFinite =
+        std::all_of(std::begin(doubles), std::end(doubles), [](double v) { return std::isfinite(v); });
     if (settings.isValid())
         FUZZ_CHECK(allFinite);
 

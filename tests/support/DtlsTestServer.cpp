@@ -33,8 +33,8 @@ std::optional<DtlsTestServer::Frame> DtlsTestServer::decode(const QByteArray& me
 {
     constexpr qsizetype header = 52;
     constexpr qsizetype channelSize = 7;
-    if (message.size() < header || (message.size() - header) % channelSize != 0 || !message.startsWith("HueStream")
-        || message[9] != 2 || message[10] != 0 || message[14] != 0)
+    if (message.size() < header || (message.size() - header) % channelSize != 0 || !message.startsWith("HueStream") ||
+        message[9] != 2 || message[10] != 0 || message[14] != 0)
         return std::nullopt;
     const auto byte = [&](qsizetype at) { return quint8(message[at]); };
     const auto word = [&](qsizetype at) { return quint16(byte(at) << 8 | byte(at + 1)); };

@@ -52,11 +52,11 @@ public:
     // What the Bridge does with a request.
     struct Answer {
         enum class Kind {
-            reply,    // status, headers and body
-            silence,  // never answers; the connection stays open
-            hangUp,   // closes the connection without a word
-            cutShort, // sends the headers and `body`, claims `claimedLength` bytes, then closes
-            stall,    // like cutShort, but then stays silent with the connection open
+            reply,      // status, headers and body
+            silence,    // never answers; the connection stays open
+            hangUp,     // closes the connection without a word
+            cutShort,   // sends the headers and `body`, claims `claimedLength` bytes, then closes
+            stall,      // like cutShort, but then stays silent with the connection open
             untilClose, // sends the headers without Content-Length and `body`, then closes
         };
         Kind kind = Kind::reply;

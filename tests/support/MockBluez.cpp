@@ -70,7 +70,8 @@ QVariant MockBluez::call(const QString& method, const QVariantList& arguments)
     QDBusMessage message = QDBusMessage::createMethodCall(bluez, "/", mockInterface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::systemBus().call(message, QDBus::Block, 10'000);
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
     return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first();
 }
 
@@ -101,8 +102,8 @@ void MockBluez::setPowered(bool powered)
 
 bool MockBluez::discovering()
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(bluez, "/org/bluez/" + adapter,
-                                                          "org.freedesktop.DBus.Properties", "Get");
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(bluez, "/org/bluez/" + adapter, "org.freedesktop.DBus.Properties", "Get");
     message.setArguments({QStringLiteral("org.bluez.Adapter1"), QStringLiteral("Discovering")});
     const QDBusMessage reply = QDBusConnection::systemBus().call(message, QDBus::Block, 10'000);
     return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QBluetoothUuid>
+#include <QByteArray>
 #include <QList>
 #include <QProcess>
 #include <QString>

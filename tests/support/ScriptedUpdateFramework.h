@@ -25,8 +25,7 @@ public:
     public:
         Controller(ScriptedUpdateFramework& framework, UpdaterDelegate& delegate)
             : m_framework(framework), m_delegate(delegate), m_updater(framework.log)
-        {
-        }
+        {}
         Updater& updater() override { return m_updater; }
         ScriptedUpdater& scripted() { return m_updater; }
         UpdaterDelegate& delegate() { return m_delegate; }
@@ -48,7 +47,7 @@ public:
 
     QStringList log;
     int made = 0;
-    Controller* controller = nullptr;            // the last one made
+    Controller* controller = nullptr;                // the last one made
     std::vector<std::optional<UpdateError>> answers; // every check answer, in order
     std::vector<qint64> installed;                   // builds whose install block was called
 };

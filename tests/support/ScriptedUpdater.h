@@ -22,7 +22,7 @@ public:
     void changeCanCheck(bool canCheck);
     void changeAutomaticChecks(bool on);
 
-    bool sendsSystemProfile = true;     // the framework's defaults, which the wrapper must turn off
+    bool sendsSystemProfile = true; // the framework's defaults, which the wrapper must turn off
     bool automaticallyDownloads = true;
     bool started = false;
 

@@ -22,8 +22,8 @@ class TrainerRoadFeel : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double poll = 0.05;          // how often a stop looks at its delivery
-    static constexpr double writeWatchdog = 2.0;  // a write with response unanswered this long has failed
+    static constexpr double poll = 0.05;         // how often a stop looks at its delivery
+    static constexpr double writeWatchdog = 2.0; // a write with response unanswered this long has failed
 
     TrainerRoadFeel(Clock& clock, const std::unique_ptr<BleCentral>& central, const std::optional<QString>& active,
                     QObject* parent = nullptr);

@@ -42,7 +42,6 @@ QString controllerErrorText(const QLowEnergyController& controller)
 
 } // namespace
 
-
 std::function<std::unique_ptr<BleCentral>()> QtBleCentral::factory()
 {
     return [] { return std::make_unique<QtBleCentral>(); };
@@ -355,12 +354,12 @@ void QtBleCentral::watchService(const QString& address, ServiceLink& s)
 {
     QLowEnergyService* service = s.service;
     ServiceLink* sl = &s; // lives as long as the service's connections: both go in removeLink()
-    QObject::connect(service, &QLowEnergyService::stateChanged, this,
-                     [this, address, sl](QLowEnergyService::ServiceState state) {
-                         onServiceStateChanged(address, *sl, state);
-                     });
-    QObject::connect(service, &QLowEnergyService::errorOccurred, this,
-                     [this, address, sl](QLowEnergyService::ServiceError error) { onServiceError(address, *sl, error); });
+    QObject::connect(
+        service, &QLowEnergyService::stateChanged, this,
+        [this, address, sl](QLowEnergyService::ServiceState state) { onServiceStateChanged(address, *sl, state); });
+    QObject::connect(
+        service, &QLowEnergyService::errorOccurred, this,
+        [this, address, sl](QLowEnergyService::ServiceError error) { onServiceError(address, *sl, error); });
     QObject::connect(service, &QLowEnergyService::characteristicRead, this,
                      [this, address, sl](const QLowEnergyCharacteristic& c, const QByteArray& value) {
                          onCharacteristicRead(address, *sl, c, value);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "GeneratorCore/Hue/HueReadFailure.h"
 #include "GeneratorCore/Expected.h"
+#include "GeneratorCore/Hue/HueReadFailure.h"
 
 // A value read from a Bridge reply, or the reason it could not be read.
-template <typename T>
-using HueReadResult = Expected<T, HueReadFailure>;
+template <typename T> using HueReadResult = Expected<T, HueReadFailure>;

@@ -118,7 +118,11 @@ Pane {
                 objectName: "publisherMark"
                 visible: loaded
                 source: Product.publisherMark
+                // The pages' Loader builds them anew as the tab changes, which a bound component refuses; to
+                // qmllint, the ids in an unbound component are unqualified names.
+                // qmllint disable unqualified
                 color: root.palette.window.hslLightness < 0.5 ? Theme.markOnDark : Theme.markOnLight
+                // qmllint enable unqualified
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 124
                 Layout.preferredHeight: 160

@@ -1,6 +1,7 @@
 // A line of text whose digits each take the width of the widest digit, so that a figure that changes
 // keeps its place and does not jiggle. The face has proportional figures only, and this Qt has no
 // font feature to ask for tabular ones; other characters keep their own widths.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 

@@ -1,6 +1,7 @@
 // The value stepper: a caption over minus, a whole-number reading with its unit, and plus.
 // It writes `value` only from its buttons and its accessibility action; the caller owns the value
 // and binds it back.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 

@@ -1,6 +1,7 @@
 // A number rounded to a whole, each character in a cell as wide as the widest digit (the face has
 // proportional figures only), so that the figure does not jiggle as it counts. A digit that changes
 // rolls on its own: upwards while the value rises, downwards while it falls; at once when `rolls` is off.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 

@@ -1,5 +1,6 @@
 // The bike's setup panel: the demo bike, the connected trainer with its power, a connection under
 // way, or the search with the trainers found so far.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glowmill

@@ -1,5 +1,6 @@
 // The Hue Bridge's setup panel: the demo Bridge, the automatic reconnect, the connected Bridge, the
 // pairing countdown, or discovery with the found Bridges and the typed address.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glowmill
@@ -102,19 +103,20 @@ Column {
                 ]
 
                 Column {
+                    id: figure
                     required property var modelData
 
                     RoundedText {
-                        objectName: modelData.objectName
+                        objectName: figure.modelData.objectName
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: modelData.value
+                        text: figure.modelData.value
                         color: Theme.text
                         font.pixelSize: 34
                         font.weight: Font.Black
                     }
                     RoundedText {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: modelData.caption.toUpperCase()
+                        text: figure.modelData.caption.toUpperCase()
                         color: Theme.textSecondary
                         font.pixelSize: 10
                         font.weight: Font.Black
@@ -147,8 +149,6 @@ Column {
         PairingRing {
             objectName: "ring"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: PairingRing.side
-            height: PairingRing.side
             until: root.model.pairingUntil
             reduceMotion: root.reduceMotion
             clock: root.clock

@@ -1,5 +1,6 @@
 // The lamps' setup panel: the Bridge first, the room picker that makes a new Entertainment area, or
 // the area and lamp chooser.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glowmill

@@ -195,6 +195,9 @@ Item {
         }
     }
 
+    // The panel's Loader builds these anew as the focus moves, which a bound component refuses;
+    // to qmllint, the ids in an unbound component are unqualified names.
+    // qmllint disable unqualified
     Component {
         id: bikePanel
         BikePanel { model: root.model; reduceMotion: root.reduceMotion }
@@ -207,4 +210,5 @@ Item {
         id: lampsPanel
         LampsPanel { model: root.model }
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,6 @@
 // The main window with the menu bar, and the program's other windows, which it builds the first time a
 // command opens them.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Fusion
 import Glowmill

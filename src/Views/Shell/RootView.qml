@@ -230,6 +230,9 @@ Item {
             height: content.height - y
             clip: true
 
+            // The screens' Loaders build them anew each time they come back, which a bound component
+            // refuses; to qmllint, the ids in an unbound component are unqualified names.
+            // qmllint disable unqualified
             ScreenSlot {
                 objectName: "setupScreen"
                 shown: !root.onStage
@@ -255,6 +258,7 @@ Item {
                     reduceMotion: root.reduceMotion
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,5 +1,6 @@
 // The callout's main line, upper-cased. A new text cross-fades with the one before, eased out over
 // a moment; under reduce motion it changes at once.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 

@@ -1,6 +1,7 @@
 // The countdown badge: the number counting down, then "GO!". Each new number and the "GO!" replace
 // the one before, which grows and fades away as the new one shrinks into place; under reduce motion
 // they only fade.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
 
@@ -23,7 +24,7 @@ Item {
 
     // The face that takes the next badge; the two take turns, so one can leave as the other comes.
     property int next: 0
-    property Item current: null
+    property Face current: null
 
     function present() {
         if (root.current)

@@ -1,5 +1,6 @@
 // The stage's controls under the power meter: one row per session phase. Every button calls one
 // operation of the controller, which re-checks it; every value shown is the controller's.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glowmill

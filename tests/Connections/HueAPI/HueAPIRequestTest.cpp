@@ -375,9 +375,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{
             "SendsMoreThanTheCap", Answer::json(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
         BrokenReplyCase{"StreamsPastTheCapWithoutALength",
-                        Answer::untilClose(QByteArray(HueAPI::maximumReplySize + 1, ' ')), {}, tooLarge},
+                        Answer::untilClose(QByteArray(HueAPI::maximumReplySize + 1, ' ')),
+                        {},
+                        tooLarge},
         BrokenReplyCase{"GzipBodyThatDoesNotDecode",
-                        Answer::json("this is not gzip data").withHeader("Content-Encoding", "gzip"), {},
+                        Answer::json("this is not gzip data").withHeader("Content-Encoding", "gzip"),
+                        {},
                         "The Hue Bridge's reply couldn't be read: it came in an encoding that wasn't asked for."}),
     [](const auto& info) { return info.param.name; });
 

@@ -379,7 +379,7 @@ TEST_F(TrainerRoadFeelTest, DestroyingTheLinkDuringAStopIsSafe)
     rig->link.disconnect(true, "Pedal to wake your bike");
     auto stop = rig->link.stopRoadFeel(1.5);
     rig->run(0.1, 0.05);
-    rig.reset(); // ASan would catch a resumed coroutine touching the freed link
+    rig.reset();                          // ASan would catch a resumed coroutine touching the freed link
     QCoreApplication::sendPostedEvents(); // where the ended wait resumes
     EXPECT_TRUE(stop.isReady());
 }

@@ -44,7 +44,9 @@ TEST(Firmware, TrailingNulBytesAreDroppedAndBadUtf8IsAbsent)
     EXPECT_EQ(TrainerText::firmware(QByteArray("v\xc3\xa9", 3)), QStringLiteral("v\u00e9"));
     EXPECT_EQ(TrainerText::firmware(QByteArray()), "");
     // Shown to the player: control and direction characters are blanked, the length kept.
-    EXPECT_EQ(TrainerText::firmware(QByteArray("4.2\n\x1b[2J\xe2\x80\xae" "1")), "4.2  [2J 1");
+    EXPECT_EQ(TrainerText::firmware(QByteArray("4.2\n\x1b[2J\xe2\x80\xae"
+                                               "1")),
+              "4.2  [2J 1");
     EXPECT_FALSE(TrainerText::firmware(QByteArray("\xff\xfe", 2)));
 }
 

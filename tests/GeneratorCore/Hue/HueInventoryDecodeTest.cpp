@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SkipCase{"MissingType", R"({"id":"a"})", "? a: missing data.Index 1.type"},
                     SkipCase{"NullType", R"({"id":"a","type":null})", "? a: null at data.Index 1.type"},
                     SkipCase{"NeitherIdNorTypeReportsTheId", R"({"on":{"on":true}})", "? ?: missing data.Index 1.id"},
-                    SkipCase{"ControlAndDirectionCharactersInTheTypeAreBlanked",
-                             R"({"type":"li\u001b[2Jght\n\u202e"})", "li [2Jght   ?: missing data.Index 1.id"}),
+                    SkipCase{"ControlAndDirectionCharactersInTheTypeAreBlanked", R"({"type":"li\u001b[2Jght\n\u202e"})",
+                             "li [2Jght   ?: missing data.Index 1.id"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Decode, SkippedTextsFollowTheListAndCountFromZero)

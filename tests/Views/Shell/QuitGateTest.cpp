@@ -1,6 +1,6 @@
-#include "Platform/TerminationSignals.h"
 #include "App/Demo.h"
 #include "App/RecoveryRecord.h"
+#include "Platform/TerminationSignals.h"
 #include "RealSessionShell.h"
 
 #include <QSignalSpy>

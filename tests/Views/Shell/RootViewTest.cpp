@@ -4,8 +4,8 @@
 
 #include <QQuickItem>
 #include <QTcpServer>
-#include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 #include <ostream>
@@ -18,10 +18,7 @@ namespace {
 // and the switch between the setup and stage screens.
 class RootViewRig : public ShellRig {
 public:
-    QQuickItem* item(const char* name) const
-    {
-        return mainWindow()->findChild<QQuickItem*>(QString::fromLatin1(name));
-    }
+    QQuickItem* item(const char* name) const { return mainWindow()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 
     bool shows(const char* name) const
     {
@@ -56,7 +53,8 @@ public:
         ASSERT_TRUE(silentBridge.listen(QHostAddress::LocalHost));
         savedConnection = bridgeWith(clock, Demo::inventory(3), silentBridge.serverPort());
         if (pendingRecovery)
-            writeRecovery(RecoveryRecord{"001788fffe123456", QString::fromLatin1(Demo::areaID), std::nullopt, {}}.toJson());
+            writeRecovery(
+                RecoveryRecord{"001788fffe123456", QString::fromLatin1(Demo::areaID), std::nullopt, {}}.toJson());
         open();
         ASSERT_TRUE(runUntil([&] { return model->hueConnected(); }, 5));
     }
@@ -84,11 +82,11 @@ void PrintTo(const BannerCase& c, std::ostream* out)
 
 const BannerCase bannerCases[] = {
     {"NoneWithoutCause", false, false, [](RootViewRig&) {}, false, false},
-    {"ErrorAlone", false, false, [](RootViewRig& rig) { rig.model->setError(QStringLiteral("Bridge said no")); },
-     true, false},
+    {"ErrorAlone", false, false, [](RootViewRig& rig) { rig.model->setError(QStringLiteral("Bridge said no")); }, true,
+     false},
     {"RecoveryAloneWhileIdle", true, false, [](RootViewRig&) {}, false, true},
-    {"BothAtOnce", true, false, [](RootViewRig& rig) { rig.model->setError(QStringLiteral("Bridge said no")); },
-     true, true},
+    {"BothAtOnce", true, false, [](RootViewRig& rig) { rig.model->setError(QStringLiteral("Bridge said no")); }, true,
+     true},
     {"RecoveryHiddenInTheDemo", true, true, [](RootViewRig&) {}, false, false},
     {"RecoveryHiddenWhileARestoreRuns", true, false, [](RootViewRig& rig) { rig.model->recoverLights(); }, false,
      false},

@@ -23,9 +23,9 @@ protected:
     {
         QQmlComponent component(&engine);
         component.setData("import Glowmill\nStageView {}", QUrl());
-        std::unique_ptr<QObject> made(component.createWithInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue(rig.model())},
-             {QStringLiteral("clock"), QVariant::fromValue(rig.clock())}}));
+        std::unique_ptr<QObject> made(
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(rig.model())},
+                                                   {QStringLiteral("clock"), QVariant::fromValue(rig.clock())}}));
         ASSERT_TRUE(made) << component.errorString().toStdString();
         stage.reset(qobject_cast<QQuickItem*>(made.release()));
         ASSERT_TRUE(stage);

@@ -84,7 +84,8 @@ void StageRig::launchDemo()
 bool StageRig::leaveRecoveryRecord()
 {
     const Result<QString> path = SessionStore::recoveryURL(m_data.path());
-    return path && SessionStore::save(RecoveryRecord{"001788fffe23bfc2", QString::fromLatin1(Demo::areaID), std::nullopt, {}}, *path);
+    return path && SessionStore::save(
+                       RecoveryRecord{"001788fffe23bfc2", QString::fromLatin1(Demo::areaID), std::nullopt, {}}, *path);
 }
 
 void StageRig::launchBare()
