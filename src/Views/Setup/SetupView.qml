@@ -33,6 +33,8 @@ Item {
             font.pixelSize: 44
             font.weight: Font.Black
             font.letterSpacing: 4
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Item {
