@@ -82,7 +82,7 @@ Column {
         // goes to the caller within the bounds (nothing for a value that is not a number), and the
         // binding takes over again, so that the reading stays the caller's.
         onValueChanged: {
-            if (spin.value === root.value)
+            if (spin.value === root.value || (isNaN(spin.value) && isNaN(root.value)))
                 return
             const wanted = Math.min(Math.max(spin.value, root.lower), root.upper)
             spin.value = Qt.binding(() => root.value)

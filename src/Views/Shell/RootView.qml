@@ -249,6 +249,7 @@ Item {
                 sourceComponent: SetupView {
                     model: root.model
                     clock: root.clock
+                    announcer: root.announcer
                     reduceMotion: root.reduceMotion
                 }
             }
