@@ -24,9 +24,9 @@ const QString client = QStringLiteral(GLOWMILL_SOURCE_DIR "/tests/Program/atspi_
 // One object of the tree as a screen reader reads it.
 struct Node {
     int depth = 0;
-    QString role;
+    std::string role;
     QString name;
-    QString description;
+    std::string description;
     QStringList states;
     std::optional<double> value, minimum, maximum, increment;
     std::optional<QString> text;
@@ -42,10 +42,9 @@ std::string describe(const QList<Node>& tree)
     for (const Node& node : tree) {
         if (!node.shown())
             continue;
-        lines +=
-            std::string(size_t(node.depth) * 2, ' ') + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
-        if (!node.description.isEmpty())
-            lines += " (" + node.description.toStdString() + ")";
+        lines += std::string(size_t(node.depth) * 2, ' ') + node.role + " \"" + node.name.toStdString() + "\"";
+        if (!node.description.empty())
+            lines += " (" + node.description + ")";
         if (node.value)
             lines += " value " + std::to_string(*node.value) + " of " + std::to_string(node.minimum.value_or(0)) +
                      ".." + std::to_string(node.maximum.value_or(0));
@@ -146,9 +145,9 @@ public:
                 continue;
             Node node;
             node.depth = object.value(QStringLiteral("depth")).toInt();
-            node.role = object.value(QStringLiteral("role")).toString();
+            node.role = object.value(QStringLiteral("role")).toString().toStdString();
             node.name = object.value(QStringLiteral("name")).toString();
-            node.description = object.value(QStringLiteral("description")).toString();
+            node.description = object.value(QStringLiteral("description")).toString().toStdString();
             for (const QJsonValue& state : object.value(QStringLiteral("states")).toArray())
                 node.states << state.toString();
             if (const QJsonObject value = object.value(QStringLiteral("value")).toObject(); !value.isEmpty()) {
@@ -261,7 +260,7 @@ bool shows(const QList<Node>& tree, const QString& name)
 bool showsUnnamed(const QList<Node>& tree)
 {
     for (const Node& node : tree)
-        if (node.shown() && node.name.isEmpty() && node.role != QStringLiteral("menu bar"))
+        if (node.shown() && node.name.isEmpty() && node.role != "menu bar")
             return true;
     return false;
 }
@@ -308,8 +307,8 @@ TEST(AccessibilityTree, TheSetupScreenReadsItsTextsAndErrors)
     for (const Expected& expected : setup) {
         const Node* node = find(tree, QString::fromUtf8(expected.name));
         ASSERT_NE(node, nullptr) << expected.name << " is not read\n" << describe(tree);
-        EXPECT_EQ(node->role, QString::fromUtf8(expected.role)) << expected.name;
-        EXPECT_EQ(node->description, QString::fromUtf8(expected.description)) << expected.name;
+        EXPECT_EQ(node->role, expected.role) << expected.name;
+        EXPECT_EQ(node->description, expected.description) << expected.name;
     }
     // Qt reports no disabled state: the description says it.
     const Node* go = find(tree, "Let's go");
@@ -354,7 +353,7 @@ TEST(AccessibilityTree, ValuesSetOnTheStageReachTheController)
     EXPECT_TRUE(full->focusable());
     ASSERT_TRUE(full->value.has_value());
     EXPECT_LT(*full->minimum, *full->maximum);
-    EXPECT_EQ(full->description, QString::number(qint64(*full->value)) + " W");
+    EXPECT_EQ(full->description, std::to_string(qint64(*full->value)) + " W");
     EXPECT_EQ(*full->increment, 10);
     EXPECT_FALSE(showsUnnamed(tree)) << "an unnamed object is read:\n" << describe(tree);
 
@@ -378,7 +377,7 @@ TEST(AccessibilityTree, ValuesSetOnTheStageReachTheController)
     zone = find(tree, "Zone from");
     ASSERT_TRUE(zone && poof) << describe(tree);
     EXPECT_EQ(*poof->value, poofTo);
-    EXPECT_EQ(poof->description, QString::number(qint64(poofTo)) + " W");
+    EXPECT_EQ(poof->description, std::to_string(qint64(poofTo)) + " W");
     EXPECT_GT(*zone->maximum, zoneMaximum) << "the controller never took the value";
     const Node* pedal = find(tree, "Simulated watts");
     ASSERT_NE(pedal, nullptr) << describe(tree);
@@ -393,7 +392,7 @@ TEST(AccessibilityTree, ValuesSetOnTheStageReachTheController)
     poof = find(tree, "Poof above");
     ASSERT_NE(poof, nullptr);
     EXPECT_EQ(*poof->value, *poof->maximum);
-    EXPECT_EQ(poof->description, QString::number(qint64(*poof->maximum)) + " W");
+    EXPECT_EQ(poof->description, std::to_string(qint64(*poof->maximum)) + " W");
 
     // The demo pedal, once the automatic pedal is off: the stage's power follows the value set.
     if (const Node* automatic = find(tree, "Auto"); automatic && automatic->states.contains("checked")) {
@@ -428,7 +427,7 @@ TEST(AccessibilityTree, SettingsSlidersHaveRangesAndReachTheController)
     ASSERT_TRUE(smoothing->value.has_value());
     EXPECT_EQ(*smoothing->minimum, 0);
     EXPECT_EQ(*smoothing->maximum, 1);
-    const QString before = smoothing->description;
+    const std::string before = smoothing->description;
 
     const double to = *smoothing->value < 0.5 ? 0.9 : 0.1;
     ASSERT_TRUE(program.setValue("Smoothing", to)) << program.clientError().toStdString();
