@@ -18,6 +18,7 @@ T.Button {
     implicitHeight: disc.height + 10 + caption.implicitHeight
     Accessible.name: root.title
     Accessible.description: root.ready ? "Connected" : "Not connected"
+    Accessible.onPressAction: root.clicked()
 
     contentItem: Item {
         Item {

@@ -10,7 +10,23 @@ Item {
     property bool reduceMotion: false
     // The controller's clock, for the drawn cables and the pairing ring; the system's when none.
     property ViewClock clock
+    // Speaks the status lines' and errors' changes (an object with announce(text)); none speaks nothing.
+    property QtObject announcer
 
+    // What a screen-reader user must hear without looking: the bike's and the Bridge's status lines
+    // and errors, and the pairing's call to press the button. Each only on a change, as on the stage.
+    readonly property string bikeLine: root.model.trainer.status
+    readonly property string bridgeLine: SetupRules.discoveryLine(root.model.hueMessage, root.model.discovery.message)
+    readonly property string pairingLine: root.model.hasPairing
+                                          ? "Press the button on top of " + root.model.pairingName + "." : ""
+    onBikeLineChanged: root.announce(root.bikeLine)
+    onBridgeLineChanged: root.announce(root.bridgeLine)
+    onPairingLineChanged: root.announce(root.pairingLine)
+
+    function announce(message) {
+        if (message !== "" && root.announcer)
+            root.announcer.announce(message)
+    }
 
     function focusSocket(item) {
         if (root.reduceMotion) {
@@ -33,6 +49,8 @@ Item {
             font.pixelSize: 44
             font.weight: Font.Black
             font.letterSpacing: 4
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Item {
