@@ -12,13 +12,32 @@ Item {
     property ViewClock clock
 
 
+    // A socket click moves the focus along the spring: the sockets' looks follow it and the old panel
+    // fades out as the new one fades in. Under reduce motion, or when the focus stays, it changes at once.
+    property bool springing: false
+
     function focusSocket(item) {
-        if (root.reduceMotion) {
+        if (root.reduceMotion || item === root.model.setupFocus) {
             root.model.setupFocus = item
             return
         }
-        panelFade.restart()
+        const leaving = panels.current
+        const coming = leaving === firstPanel ? secondPanel : firstPanel
+        fadeIn.stop()
+        fadeOut.stop()
+        // The leaving panel keeps what it shows; the coming one follows the focus from now on.
+        leaving.shows = leaving.shows
+        root.springing = true
         root.model.setupFocus = item
+        root.springing = false
+        coming.shows = Qt.binding(() => root.model.setupFocus)
+        coming.opacity = 0
+        coming.active = true
+        panels.current = coming
+        fadeOut.target = leaving
+        fadeIn.target = coming
+        fadeOut.start()
+        fadeIn.start()
     }
 
     Column {
@@ -50,6 +69,7 @@ Item {
 
                 SetupSocket {
                     id: bike
+                    springing: root.springing
                     objectName: "bikeSocket"
                     symbol: "figure.indoor.cycle"
                     title: "Bike"
@@ -69,6 +89,7 @@ Item {
                 }
                 SetupSocket {
                     id: bridge
+                    springing: root.springing
                     objectName: "bridgeSocket"
                     symbol: "wifi.router.fill"
                     title: "Hue Bridge"
@@ -88,6 +109,7 @@ Item {
                 }
                 SetupSocket {
                     id: lamps
+                    springing: root.springing
                     objectName: "lampsSocket"
                     symbol: "lightbulb.fill"
                     title: "Lamps"
@@ -115,11 +137,17 @@ Item {
                 color: Theme.fillPanel
                 border.color: Theme.hairline
                 border.width: 1
-                clip: true
+
+                // The contents stay within the rounded shape: clipped to the largest rectangle whose
+                // corners lie inside the frame's corner arcs (a rounded clip would need shaders, which
+                // the software renderer lacks).
+                readonly property real inset: Math.ceil(frame.radius * (1 - Math.SQRT1_2))
 
                 Flickable {
                     id: scroller
                     anchors.fill: parent
+                    anchors.margins: frame.inset
+                    clip: true
                     contentWidth: width
                     contentHeight: content.height
                     // Bounces only when there is something to scroll.
@@ -131,29 +159,56 @@ Item {
                     Item {
                         id: content
                         width: scroller.width
-                        // At least the frame's height, so that a short panel sits in its middle.
-                        height: Math.max(scroller.height, panelLoader.implicitHeight + 48)
+                        // At least the frame's height, so that a short panel sits in its middle; the
+                        // panel keeps 24 points from the frame's edge all round.
+                        readonly property real padding: 24 - frame.inset
+                        height: Math.max(scroller.height, panels.current.implicitHeight + 2 * padding)
 
-                        Loader {
-                            id: panelLoader
-                            objectName: "panel"
-                            x: 24
-                            width: parent.width - 48
-                            y: Math.max(24, (parent.height - implicitHeight) / 2)
-                            sourceComponent: root.model.setupFocus === SetupItem.Bridge ? bridgePanel
-                                           : root.model.setupFocus === SetupItem.Lamps ? lampsPanel : bikePanel
+                        // Two slots, so that a socket click can fade the old panel out while the new one
+                        // fades in; the leaving one takes no input and is gone once it has faded.
+                        Item {
+                            id: panels
+                            anchors.fill: parent
+                            property Loader current: firstPanel
+
+                            component PanelSlot: Loader {
+                                id: slot
+                                property int shows: root.model.setupFocus
+                                readonly property bool leaving: panels.current !== slot
+                                objectName: slot.leaving ? "leavingPanel" : "panel"
+                                x: content.padding
+                                width: parent.width - 2 * content.padding
+                                y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
+                                enabled: !slot.leaving
+                                Accessible.ignored: slot.leaving
+                                sourceComponent: slot.shows === SetupItem.Bridge ? bridgePanel
+                                               : slot.shows === SetupItem.Lamps ? lampsPanel : bikePanel
+                            }
+
+                            PanelSlot { id: firstPanel }
+                            PanelSlot { id: secondPanel; active: false }
                         }
                     }
                 }
 
-                NumberAnimation {
-                    id: panelFade
-                    target: panelLoader
+                StageSpring {
+                    id: fadeIn
                     property: "opacity"
+                    response: SetupRules.focusResponse
                     from: 0
                     to: 1
-                    duration: 300
-                    easing.type: Easing.OutCubic
+                }
+                StageSpring {
+                    id: fadeOut
+                    property: "opacity"
+                    response: SetupRules.focusResponse
+                    // From wherever a click before left it.
+                    to: 0
+                    onFinished: {
+                        const gone = fadeOut.target as Loader
+                        if (gone && gone !== panels.current)
+                            gone.active = false
+                    }
                 }
             }
         }
