@@ -15,13 +15,12 @@ T.Button {
     property bool springing: false
 
     readonly property var look: SetupRules.socket(root.ready, root.focused)
-    readonly property int springLength: StageMotion.springLength(SetupRules.focusResponse)
 
     component Spring: StageSpring {
         response: SetupRules.focusResponse
     }
     component ColorSpring: ColorAnimation {
-        duration: root.springLength
+        duration: StageMotion.springLength(SetupRules.focusResponse)
         easing: StageMotion.spring
     }
 

@@ -16,6 +16,10 @@ Item {
     // fades out as the new one fades in. Under reduce motion, or when the focus stays, it changes at once.
     property bool springing: false
 
+    function panelFor(item: int): Component {
+        return item === SetupItem.Bridge ? bridgePanel : item === SetupItem.Lamps ? lampsPanel : bikePanel
+    }
+
     function focusSocket(item) {
         if (root.reduceMotion || item === root.model.setupFocus) {
             root.model.setupFocus = item
@@ -171,22 +175,31 @@ Item {
                             anchors.fill: parent
                             property Loader current: firstPanel
 
-                            component PanelSlot: Loader {
-                                id: slot
+                            Loader {
+                                id: firstPanel
                                 property int shows: root.model.setupFocus
-                                readonly property bool leaving: panels.current !== slot
-                                objectName: slot.leaving ? "leavingPanel" : "panel"
+                                readonly property bool leaving: panels.current !== firstPanel
+                                objectName: firstPanel.leaving ? "leavingPanel" : "panel"
                                 x: content.padding
                                 width: parent.width - 2 * content.padding
                                 y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
-                                enabled: !slot.leaving
-                                Accessible.ignored: slot.leaving
-                                sourceComponent: slot.shows === SetupItem.Bridge ? bridgePanel
-                                               : slot.shows === SetupItem.Lamps ? lampsPanel : bikePanel
+                                enabled: !firstPanel.leaving
+                                Accessible.ignored: firstPanel.leaving
+                                sourceComponent: root.panelFor(firstPanel.shows)
                             }
-
-                            PanelSlot { id: firstPanel }
-                            PanelSlot { id: secondPanel; active: false }
+                            Loader {
+                                id: secondPanel
+                                property int shows: root.model.setupFocus
+                                readonly property bool leaving: panels.current !== secondPanel
+                                objectName: secondPanel.leaving ? "leavingPanel" : "panel"
+                                x: content.padding
+                                width: parent.width - 2 * content.padding
+                                y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
+                                enabled: !secondPanel.leaving
+                                Accessible.ignored: secondPanel.leaving
+                                active: false
+                                sourceComponent: root.panelFor(secondPanel.shows)
+                            }
                         }
                     }
                 }
