@@ -12,6 +12,7 @@
 class SetupRules : public QObject {
     Q_OBJECT
     Q_PROPERTY(int foundTrainerRows READ readFoundTrainerRows CONSTANT)
+    Q_PROPERTY(double focusResponse READ readFocusResponse CONSTANT)
     QML_ELEMENT
     QML_SINGLETON
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
@@ -38,6 +39,8 @@ public:
     static constexpr int maximumLampColumns = 4;
     static constexpr int foundTrainerRows = 4;
     static constexpr double cableDashSpeed = 40.0; // points a second
+    // The spring a socket click moves the focus with, in seconds; critically damped.
+    static constexpr double focusResponse = 0.3;
 
     using QObject::QObject;
 
@@ -71,6 +74,7 @@ public:
     Q_INVOKABLE static QString wattsText(double watts, bool fresh);
 
     int readFoundTrainerRows() const { return foundTrainerRows; }
+    double readFocusResponse() const { return focusResponse; }
 
     Q_INVOKABLE QVariantMap socket(bool ready, bool focused) const;
 };
