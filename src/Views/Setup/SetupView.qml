@@ -202,7 +202,8 @@ Item {
                                 width: parent.width - 2 * content.padding
                                 y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
                                 enabled: !firstPanel.leaving
-                                Accessible.ignored: firstPanel.leaving
+                                // A slot is only a holder: a screen reader reads the panel inside it.
+                                Accessible.ignored: true
                                 sourceComponent: root.panelFor(firstPanel.shows)
                             }
                             Loader {
@@ -214,7 +215,8 @@ Item {
                                 width: parent.width - 2 * content.padding
                                 y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
                                 enabled: !secondPanel.leaving
-                                Accessible.ignored: secondPanel.leaving
+                                // A slot is only a holder: a screen reader reads the panel inside it.
+                                Accessible.ignored: true
                                 active: false
                                 sourceComponent: root.panelFor(secondPanel.shows)
                             }
