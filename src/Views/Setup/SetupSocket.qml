@@ -14,7 +14,7 @@ T.Button {
     // such as the controller's readiness, land at once.
     property bool springing: false
 
-    readonly property var look: SetupRules.socket(root.ready, root.focused)
+    readonly property var look: SetupRules.socketStyle(root.ready, root.focused)
 
     component Spring: StageSpring {
         response: SetupRules.focusResponse
