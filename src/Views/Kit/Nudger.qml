@@ -58,17 +58,27 @@ Column {
         Accessible.ignored: true
     }
 
+    // A button that turns off at its end of the range hands the keyboard's focus to the other one.
+    FocusHandoff {
+        id: handoff
+        area: buttons
+        next: () => rules.canDecrement ? minus : plus
+    }
+
     Row {
+        id: buttons
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: Theme.mediumSpacing
 
         RoundButtonStyle {
+            id: minus
             objectName: "minus"
             anchors.verticalCenter: parent.verticalCenter
             symbol: "minus"
             color: root.color
             diameter: 30
             enabled: rules.canDecrement
+            onEnabledChanged: handoff.check()
             autoRepeat: true
             onClicked: root.decrement()
             Accessible.ignored: true
@@ -120,12 +130,14 @@ Column {
         }
 
         RoundButtonStyle {
+            id: plus
             objectName: "plus"
             anchors.verticalCenter: parent.verticalCenter
             symbol: "plus"
             color: root.color
             diameter: 30
             enabled: rules.canIncrement
+            onEnabledChanged: handoff.check()
             autoRepeat: true
             onClicked: root.increment()
             Accessible.ignored: true

@@ -36,6 +36,8 @@ T.Button {
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.fillOpacity(root.down))
         border.width: metrics.borderWidth
         border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.borderOpacity)
+
+        FocusRing { control: root }
     }
 
     // The circle, not its bounding square, takes the clicks.

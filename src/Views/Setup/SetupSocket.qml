@@ -48,6 +48,8 @@ T.Button {
                 border.color: root.look.color
             }
 
+            FocusRing { control: root }
+
             SymbolImage {
                 objectName: "symbol"
                 anchors.centerIn: parent

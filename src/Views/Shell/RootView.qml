@@ -90,6 +90,7 @@ Item {
                         ready: root.model.bikeReady
                         opacity: bikePlug.enabled ? 1 : 0.5
                     }
+                    FocusRing { control: bikePlug }
                     onClicked: {
                         if (!root.idle)
                             return
@@ -114,6 +115,7 @@ Item {
                         ready: root.model.lampsReady
                         opacity: lampsPlug.enabled ? 1 : 0.5
                     }
+                    FocusRing { control: lampsPlug }
                     onClicked: root.model.openSetup(root.model.bridgeReady ? SetupItem.Lamps : SetupItem.Bridge)
                 }
 
@@ -139,6 +141,8 @@ Item {
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.amber
+
+                        FocusRing { control: demoBadge }
                     }
                     onClicked: root.model.setDemo(false)
                 }

@@ -31,9 +31,11 @@ Item {
     }
 
     component StopPair: Row {
+        readonly property Item stop: stopButton
         spacing: Theme.mediumSpacing
 
         ChunkyButtonStyle {
+            id: stopButton
             objectName: "stopButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Stop"
@@ -90,6 +92,36 @@ Item {
         onClicked: root.model.stop(true)
     }
 
+    // The control that takes the place of the one that had the focus, as the row changes with the phase:
+    // Start's is Pause (or Cancel while the lamps are wired up), Stop's is Start once the lamps are back.
+    function focusTaker() {
+        switch (root.phase) {
+        case Phase.Idle:
+            if (root.startShows ? startButton.enabled : blockerButton.enabled)
+                return root.startShows ? startButton : blockerButton
+            return root.challenge ? challengeTile : freeTile
+        case Phase.Starting:
+            return cancelButton
+        case Phase.Countdown:
+        case Phase.Running:
+            return pauseButton
+        case Phase.Paused:
+            return resumeButton
+        case Phase.Result:
+            return againButton.enabled ? againButton : resultStops.stop
+        default:
+            return null
+        }
+    }
+
+    FocusHandoff {
+        id: handoff
+        area: rows
+        next: root.focusTaker
+    }
+    onPhaseChanged: handoff.check()
+    onStartShowsChanged: handoff.check()
+
     Item {
         id: rows
         anchors.horizontalCenter: parent.horizontalCenter
@@ -110,6 +142,7 @@ Item {
                 spacing: Theme.wideSpacing
 
                 ModeTile {
+                    id: freeTile
                     objectName: "freeTile"
                     width: (parent.width - 16) / 2
                     title: "Free ride"
@@ -122,6 +155,7 @@ Item {
                 }
 
                 ModeTile {
+                    id: challengeTile
                     objectName: "challengeTile"
                     width: (parent.width - 16) / 2
                     title: "Don't blow it"
@@ -204,6 +238,7 @@ Item {
             }
 
             ChunkyButtonStyle {
+                id: blockerButton
                 objectName: "blockerButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: root.model.hasBlocker
@@ -223,6 +258,7 @@ Item {
             }
 
             ChunkyButtonStyle {
+                id: startButton
                 objectName: "startButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !root.model.hasBlocker
@@ -248,6 +284,7 @@ Item {
             Spinner { anchors.verticalCenter: parent.verticalCenter }
 
             ChunkyButtonStyle {
+                id: cancelButton
                 objectName: "cancelButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cancel"
@@ -268,6 +305,7 @@ Item {
             spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
+                id: pauseButton
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Pause"
@@ -289,6 +327,7 @@ Item {
             spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
+                id: resumeButton
                 objectName: "resumeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Resume"
@@ -342,6 +381,7 @@ Item {
                 spacing: Theme.sectionSpacing
 
                 ChunkyButtonStyle {
+                    id: againButton
                     objectName: "againButton"
                     anchors.verticalCenter: parent.verticalCenter
                     text: StageRules.againTitleFor(root.model.condition)
@@ -354,7 +394,10 @@ Item {
                     onClicked: root.model.playAgain()
                 }
 
-                StopPair { anchors.verticalCenter: parent.verticalCenter }
+                StopPair {
+                    id: resultStops
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
         }
 
