@@ -24,6 +24,11 @@ Item {
 
     readonly property Item focused: keeper.Window.activeFocusItem
 
+    // A control of the area, one that the keyboard reaches, not a scope or loader that holds one.
+    function holds(item) {
+        return item !== null && item !== keeper.area && item.activeFocusOnTab && keeper.below(item, keeper.area)
+    }
+
     function below(item, ancestor) {
         for (let up = item; up; up = up.parent) {
             if (up === ancestor)
@@ -51,8 +56,7 @@ Item {
 
     function handOff() {
         const focused = keeper.focused
-        const inArea = focused !== null && focused !== keeper.area && keeper.below(focused, keeper.area)
-        if (inArea ? keeper.present(focused) : !keeper.waiting)
+        if (keeper.holds(focused) ? keeper.present(focused) : !keeper.waiting)
             return
         const next = keeper.next()
         keeper.waiting = !keeper.present(next)
@@ -62,18 +66,19 @@ Item {
 
     onFocusedChanged: {
         const focused = keeper.focused
-        if (focused && focused !== keeper.area && keeper.below(focused, keeper.area)) {
+        if (keeper.holds(focused)) {
             keeper.inside = true
             keeper.waiting = false
             keeper.keyed = focused.visualFocus === true || focused.focusReason === Qt.TabFocusReason
                            || focused.focusReason === Qt.BacktabFocusReason
             return
         }
-        // A control that went hands the focus up to its scope. A window that goes to the background
-        // leaves none, and focus on another control is the player's choice: neither is a loss. The
-        // owner's next check hands the focus on, so that of two areas, one inside the other, the one
-        // whose controls changed does.
-        keeper.waiting = keeper.inside && focused !== null && keeper.below(keeper.area, focused)
+        // A control that went hands the focus up to its scope, around the area or in it. A window that
+        // goes to the background leaves none, and focus on another control is the player's choice:
+        // neither is a loss. The owner's next check hands the focus on, so that of two areas, one inside
+        // the other, the one whose controls changed does.
+        keeper.waiting = keeper.inside && focused !== null
+                         && (keeper.below(keeper.area, focused) || keeper.below(focused, keeper.area))
         keeper.inside = false
     }
 }

@@ -28,9 +28,11 @@ Column {
         root.model.pair(root.model.pairingHost, "", "")
     }
 
-    // Once a pairing ends, its way in takes the keyboard's focus back from Cancel: the typed address's
-    // Pair, or the found Bridge's row.
-    function pairControl() {
+    // A pairing's Cancel takes the keyboard's focus from its way in, and once the pairing ends its way in
+    // takes it back: the typed address's Pair, or the found Bridge's row.
+    function focusTaker() {
+        if (root.shown === SetupRules.BridgeState.Pairing)
+            return cancelPairing
         if (root.shown !== SetupRules.BridgeState.Discovery)
             return null
         if (root.manual && root.pairedRow === "")
@@ -46,7 +48,7 @@ Column {
     FocusHandoff {
         id: handoff
         area: root
-        next: root.pairControl
+        next: root.focusTaker
     }
     onShownChanged: handoff.check()
     Connections {
@@ -184,6 +186,7 @@ Column {
             clock: root.clock
         }
         ChunkyButtonStyle {
+            id: cancelPairing
             objectName: "cancelPairing"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Cancel"

@@ -12,6 +12,15 @@ Item {
     property ViewClock clock
 
 
+    // A panel replaced while a control in it had the keyboard's focus (the setup moved on, or "Go to
+    // the bridge") hands the focus to the socket of the panel that came.
+    FocusHandoff {
+        id: handoff
+        area: frame
+        next: () => root.model.setupFocus === SetupItem.Bridge ? bridge
+                    : root.model.setupFocus === SetupItem.Lamps ? lamps : bike
+    }
+
     function focusSocket(item) {
         if (root.reduceMotion) {
             root.model.setupFocus = item
@@ -142,6 +151,7 @@ Item {
                             y: Math.max(24, (parent.height - implicitHeight) / 2)
                             sourceComponent: root.model.setupFocus === SetupItem.Bridge ? bridgePanel
                                            : root.model.setupFocus === SetupItem.Lamps ? lampsPanel : bikePanel
+                            onLoaded: handoff.check()
                         }
                     }
                 }
