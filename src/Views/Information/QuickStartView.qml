@@ -143,10 +143,12 @@ Pane {
                     color: dontShowAgain.checked ? Theme.amber : dontShowAgain.palette.base
                     border.color: dontShowAgain.checked ? Qt.darker(Theme.amber, 1.3) : dontShowAgain.palette.mid
 
+                    // In the accent: this window may stand on the desktop's light palette.
                     FocusRing {
                         control: dontShowAgain
                         shapeRadius: 3
                         gap: 2
+                        border.color: Theme.amber
                     }
 
                     Text {
@@ -174,6 +176,7 @@ Pane {
                     control: gotIt
                     shapeRadius: 3
                     gap: 2
+                    border.color: Theme.amber
                 }
             }
         }

@@ -90,7 +90,11 @@ Item {
                         ready: root.model.bikeReady
                         opacity: bikePlug.enabled ? 1 : 0.5
                     }
-                    FocusRing { control: bikePlug }
+                    // Close around the pill: the title bar is little taller than it.
+                    FocusRing {
+                        control: bikePlug
+                        gap: 0
+                    }
                     onClicked: {
                         if (!root.idle)
                             return
@@ -115,7 +119,10 @@ Item {
                         ready: root.model.lampsReady
                         opacity: lampsPlug.enabled ? 1 : 0.5
                     }
-                    FocusRing { control: lampsPlug }
+                    FocusRing {
+                        control: lampsPlug
+                        gap: 0
+                    }
                     onClicked: root.model.openSetup(root.model.bridgeReady ? SetupItem.Lamps : SetupItem.Bridge)
                 }
 
@@ -142,7 +149,10 @@ Item {
                         radius: height / 2
                         color: Theme.amber
 
-                        FocusRing { control: demoBadge }
+                        FocusRing {
+                            control: demoBadge
+                            gap: 0
+                        }
                     }
                     onClicked: root.model.setDemo(false)
                 }
@@ -153,6 +163,7 @@ Item {
                     symbol: "slider.horizontal.3"
                     color: Theme.text
                     diameter: 24
+                    focusRingGap: 0
                     Accessible.name: "Settings"
                     ControlTip { text: "Tune the generator" }
                     onClicked: root.settingsRequested()
