@@ -92,8 +92,9 @@ Item {
         onClicked: root.model.stop(true)
     }
 
-    // The control that takes the place of the one that had the focus, as the row changes with the phase:
-    // Start's is Pause (or Cancel while the lamps are wired up), Stop's is Start once the lamps are back.
+    // The control that takes the place of the one that had the focus, as the row changes with the phase
+    // or a button turns off: Start's is Pause (or Cancel while the lamps are wired up), Stop's is Start
+    // once the lamps are back.
     function focusTaker() {
         switch (root.phase) {
         case Phase.Idle:
@@ -269,6 +270,7 @@ Item {
                 filled: true
                 // As the menu's Start: a start blacks out the lamps, so only when it can run.
                 enabled: root.model.canStart
+                onEnabledChanged: handoff.check()
                 ControlTip { text: "Start the game after a three-second countdown" }
                 onClicked: root.model.start()
             }
@@ -390,6 +392,7 @@ Item {
                     size: 20
                     filled: true
                     enabled: root.model.freshPower
+                    onEnabledChanged: handoff.check()
                     ControlTip { text: "Start a new round" }
                     onClicked: root.model.playAgain()
                 }
