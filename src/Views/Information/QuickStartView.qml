@@ -143,6 +143,14 @@ Pane {
                     color: dontShowAgain.checked ? Theme.amber : dontShowAgain.palette.base
                     border.color: dontShowAgain.checked ? Qt.darker(Theme.amber, 1.3) : dontShowAgain.palette.mid
 
+                    // In the accent: this window may stand on the desktop's light palette.
+                    FocusRing {
+                        control: dontShowAgain
+                        shapeRadius: 3
+                        gap: 2
+                        border.color: Theme.amber
+                    }
+
                     Text {
                         anchors.centerIn: parent
                         visible: dontShowAgain.checked
@@ -155,6 +163,7 @@ Pane {
             }
             Item { Layout.fillWidth: true }
             Button {
+                id: gotIt
                 objectName: "quickStart.dismiss"
                 text: "Got it"
                 highlighted: true
@@ -162,6 +171,13 @@ Pane {
                 onClicked: root.dismissed()
                 ToolTip.visible: hovered
                 ToolTip.text: "Close Quick Start"
+
+                FocusRing {
+                    control: gotIt
+                    shapeRadius: 3
+                    gap: 2
+                    border.color: Theme.amber
+                }
             }
         }
     }

@@ -92,6 +92,8 @@ T.Button {
                                       : Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.borderOpacity(false))
         }
 
+        FocusRing { control: root }
+
         Gradient {
             id: shading
             GradientStop { position: 0; color: Qt.lighter(root.color, 1.12) }

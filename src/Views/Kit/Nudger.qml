@@ -53,11 +53,12 @@ Column {
         Accessible.ignored: true
     }
 
-    Row {
+    Item {
         id: spin
         objectName: "spin"
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: Theme.mediumSpacing
+        implicitWidth: buttons.implicitWidth
+        implicitHeight: buttons.implicitHeight
 
         // What Qt's accessibility reads as the value and its range, by these names; a screen reader
         // sets `value` directly.
@@ -90,76 +91,87 @@ Column {
                 root.moved(wanted)
         }
 
-        RoundButtonStyle {
-            objectName: "minus"
-            anchors.verticalCenter: parent.verticalCenter
-            symbol: "minus"
-            color: root.color
-            diameter: 30
-            enabled: rules.canDecrement
-            autoRepeat: true
-            // Not a stop of its own: the keyboard steps the whole stepper.
-            focusPolicy: Qt.NoFocus
-            onClicked: root.decrement()
-            Accessible.ignored: true
+        // Only the keyboard focuses the stepper (its buttons take clicks without the focus), so its
+        // focus is always the keyboard's.
+        FocusRing {
+            shows: spin.activeFocus
         }
 
-        Item {
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(78, reading.implicitWidth)
-            height: reading.implicitHeight
+        Row {
+            id: buttons
+            spacing: Theme.mediumSpacing
 
-            Row {
-                id: reading
-                anchors.centerIn: parent
-                spacing: Theme.hairSpacing
+            RoundButtonStyle {
+                objectName: "minus"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "minus"
+                color: root.color
+                diameter: 30
+                enabled: rules.canDecrement
+                autoRepeat: true
+                // Not a stop of its own: the keyboard steps the whole stepper.
+                focusPolicy: Qt.NoFocus
+                onClicked: root.decrement()
+                Accessible.ignored: true
+            }
 
-                // The face has proportional figures only: each character sits in a cell as wide as
-                // the widest digit, so that the reading does not jiggle as it counts.
+            Item {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(78, reading.implicitWidth)
+                height: reading.implicitHeight
+
                 Row {
-                    id: number
-                    objectName: "number"
-                    property string text: rules.reading
-                    baselineOffset: numberMetrics.ascent
+                    id: reading
+                    anchors.centerIn: parent
+                    spacing: Theme.hairSpacing
 
-                    Repeater {
-                        model: number.text.split("")
+                    // The face has proportional figures only: each character sits in a cell as wide as
+                    // the widest digit, so that the reading does not jiggle as it counts.
+                    Row {
+                        id: number
+                        objectName: "number"
+                        property string text: rules.reading
+                        baselineOffset: numberMetrics.ascent
 
-                        Text {
-                            required property string modelData
-                            width: numberMetrics.cellWidth
-                            horizontalAlignment: Text.AlignHCenter
-                            text: modelData
-                            color: Theme.text
-                            font: numberMetrics.font
-                            Accessible.ignored: true
+                        Repeater {
+                            model: number.text.split("")
+
+                            Text {
+                                required property string modelData
+                                width: numberMetrics.cellWidth
+                                horizontalAlignment: Text.AlignHCenter
+                                text: modelData
+                                color: Theme.text
+                                font: numberMetrics.font
+                                Accessible.ignored: true
+                            }
                         }
                     }
-                }
 
-                RoundedText {
-                    objectName: "unit"
-                    anchors.baseline: number.baseline
-                    text: root.unit
-                    color: Theme.textSecondary
-                    font.pixelSize: Theme.bodySize
-                    font.weight: Font.Bold
-                    Accessible.ignored: true
+                    RoundedText {
+                        objectName: "unit"
+                        anchors.baseline: number.baseline
+                        text: root.unit
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.bodySize
+                        font.weight: Font.Bold
+                        Accessible.ignored: true
+                    }
                 }
             }
-        }
 
-        RoundButtonStyle {
-            objectName: "plus"
-            anchors.verticalCenter: parent.verticalCenter
-            symbol: "plus"
-            color: root.color
-            diameter: 30
-            enabled: rules.canIncrement
-            autoRepeat: true
-            focusPolicy: Qt.NoFocus
-            onClicked: root.increment()
-            Accessible.ignored: true
+            RoundButtonStyle {
+                objectName: "plus"
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "plus"
+                color: root.color
+                diameter: 30
+                enabled: rules.canIncrement
+                autoRepeat: true
+                focusPolicy: Qt.NoFocus
+                onClicked: root.increment()
+                Accessible.ignored: true
+            }
         }
     }
 }

@@ -9,6 +9,8 @@ T.Button {
     property color color: Theme.text
     property real diameter: 30
     property string symbol
+    // The gap between the circle and its focus ring; less where the button sits close to an edge.
+    property real focusRingGap: 3
 
     RoundButtonMetrics {
         id: metrics
@@ -39,6 +41,11 @@ T.Button {
         color: Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.fillOpacity(root.down))
         border.width: metrics.borderWidth
         border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, metrics.borderOpacity)
+
+        FocusRing {
+            control: root
+            gap: root.focusRingGap
+        }
     }
 
     // The circle, not its bounding square, takes the clicks.

@@ -39,6 +39,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor shadowSoft READ shadowSoft CONSTANT)
     Q_PROPERTY(QColor amberWash READ amberWash CONSTANT)
     Q_PROPERTY(QColor amberEdge READ amberEdge CONSTANT)
+    // The ring around the control that has the keyboard's focus: the bulb's warm glow, apart from the
+    // amber of the chosen socket and of the actions.
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
     // The windows on the desktop's own palette: the warning tint, the grouping well, and the
     // publisher mark's tints for a dark and a light palette.
     Q_PROPERTY(QColor warning READ warning CONSTANT)
@@ -106,6 +109,7 @@ public:
     QColor shadowSoft() const { return black(0.35f); }
     QColor amberWash() const { return withAlpha(amber(), 0.14f); }
     QColor amberEdge() const { return withAlpha(amber(), 0.3f); }
+    QColor focusRing() const { return glow(); }
     QColor warning() const { return QColor(0xff, 0x95, 0x00); }
     QColor well() const { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.12f); }
     QColor markOnDark() const { return QColor(251, 250, 249); }

@@ -18,10 +18,42 @@ Column {
     readonly property int shown: SetupRules.bridgeState(root.model.demo, root.model.reconnectingHue,
                                                    root.model.hueConnected, root.model.hasPairing)
 
+    // The host of the found Bridge whose pairing was asked for last; empty for the typed address.
+    property string pairedRow
+
     // The address goes to the controller as typed, with no name and no Bridge ID (empty texts):
     // checking it is the Bridge client's business.
     function pairTyped() {
+        root.pairedRow = ""
         root.model.pair(root.model.pairingHost, "", "")
+    }
+
+    // A pairing's Cancel takes the keyboard's focus from its way in, and once the pairing ends its way in
+    // takes it back: the typed address's Pair, or the found Bridge's row.
+    function focusTaker() {
+        if (root.shown === SetupRules.BridgeState.Pairing)
+            return cancelPairing
+        if (root.shown !== SetupRules.BridgeState.Discovery)
+            return null
+        if (root.manual && root.pairedRow === "")
+            return pairButton
+        for (let i = 0; i < foundBridges.count; ++i) {
+            const row = foundBridges.itemAt(i)
+            if (row && row.subtitle === root.pairedRow)
+                return row
+        }
+        return root.manual ? pairButton : typeAddress
+    }
+
+    FocusHandoff {
+        id: handoff
+        area: root
+        next: root.focusTaker
+    }
+    onShownChanged: handoff.check()
+    Connections {
+        target: root.model
+        function onHueBusyChanged() { handoff.check() }
     }
 
     width: parent ? parent.width : implicitWidth
@@ -158,6 +190,7 @@ Column {
             Accessible.name: shownSeconds === 1 ? "1 second left" : shownSeconds + " seconds left"
         }
         ChunkyButtonStyle {
+            id: cancelPairing
             objectName: "cancelPairing"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Cancel"
@@ -211,7 +244,10 @@ Column {
                     subtitle: modelData.host
                     actionText: "Pair"
                     enabled: !root.model.hueBusy
-                    onPerform: root.model.pair(modelData.host, modelData.name, modelData.id)
+                    onPerform: {
+                        root.pairedRow = modelData.host
+                        root.model.pair(modelData.host, modelData.name, modelData.id)
+                    }
                 }
             }
         }
@@ -239,11 +275,14 @@ Column {
                 background: Rectangle {
                     radius: height / 2
                     color: Theme.hairline
+
+                    FocusRing { shows: address.activeFocus }
                 }
                 onTextEdited: root.model.pairingHost = text
                 onAccepted: root.pairTyped()
             }
             ChunkyButtonStyle {
+                id: pairButton
                 objectName: "pair"
                 anchors.verticalCenter: address.verticalCenter
                 text: "Pair"
@@ -268,12 +307,17 @@ Column {
                 onClicked: root.discovery.search()
             }
             ChunkyButtonStyle {
+                id: typeAddress
                 objectName: "typeAddress"
                 visible: !root.manual
                 text: "Type its address"
                 color: Theme.text
                 size: 13
-                onClicked: root.manual = true
+                // The field takes the button's place, and the focus with it.
+                onClicked: {
+                    root.manual = true
+                    address.forceActiveFocus(typeAddress.visualFocus ? Qt.TabFocusReason : Qt.MouseFocusReason)
+                }
             }
         }
         Hint {

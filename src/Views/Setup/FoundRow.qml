@@ -28,6 +28,11 @@ T.Button {
     background: Rectangle {
         radius: 16
         color: Theme.light(root.down ? 0.1 : 0.06)
+
+        FocusRing {
+            control: root
+            shapeRadius: 16
+        }
     }
 
     contentItem: Item {

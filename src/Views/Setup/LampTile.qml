@@ -21,6 +21,11 @@ T.Button {
         color: root.selected ? Theme.amberWash : Theme.fillFaint
         border.width: root.selected ? 2 : 1
         border.color: root.selected ? Theme.amber : Theme.hairline
+
+        FocusRing {
+            control: root
+            shapeRadius: 16
+        }
     }
 
     contentItem: Item {

@@ -18,6 +18,11 @@ T.Button {
     background: Rectangle {
         radius: 14
         color: root.chosen ? Theme.amber : Theme.fillRaised
+
+        FocusRing {
+            control: root
+            shapeRadius: 14
+        }
     }
 
     contentItem: Item {

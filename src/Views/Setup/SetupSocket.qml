@@ -67,6 +67,8 @@ T.Button {
                 Behavior on border.color { enabled: root.springing; ColorSpring {} }
             }
 
+            FocusRing { control: root }
+
             SymbolImage {
                 objectName: "symbol"
                 anchors.centerIn: parent

@@ -36,6 +36,15 @@ Item {
         return item === SetupItem.Bridge ? bridgePanel : item === SetupItem.Lamps ? lampsPanel : bikePanel
     }
 
+    // A panel replaced while a control in it had the keyboard's focus (the setup moved on, or "Go to
+    // the bridge") hands the focus to the socket of the panel that came.
+    FocusHandoff {
+        id: handoff
+        area: frame
+        next: () => root.model.setupFocus === SetupItem.Bridge ? bridge
+                    : root.model.setupFocus === SetupItem.Lamps ? lamps : bike
+    }
+
     function focusSocket(item) {
         if (root.reduceMotion || item === root.model.setupFocus) {
             root.model.setupFocus = item
@@ -205,6 +214,7 @@ Item {
                                 // A slot is only a holder: a screen reader reads the panel inside it.
                                 Accessible.ignored: true
                                 sourceComponent: root.panelFor(firstPanel.shows)
+                                onLoaded: handoff.check()
                             }
                             Loader {
                                 id: secondPanel
@@ -219,6 +229,7 @@ Item {
                                 Accessible.ignored: true
                                 active: false
                                 sourceComponent: root.panelFor(secondPanel.shows)
+                                onLoaded: handoff.check()
                             }
                         }
                     }

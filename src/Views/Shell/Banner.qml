@@ -65,6 +65,10 @@ Item {
                     name: "xmark"
                     color: Theme.textMuted
                 }
+                FocusRing {
+                    control: close
+                    gap: 1
+                }
                 onClicked: root.dismissed()
             }
         }

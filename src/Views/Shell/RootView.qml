@@ -91,6 +91,11 @@ Item {
                         ready: root.model.bikeReady
                         opacity: bikePlug.enabled ? 1 : 0.5
                     }
+                    // Close around the pill: the title bar is little taller than it.
+                    FocusRing {
+                        control: bikePlug
+                        gap: 0
+                    }
                     onClicked: {
                         if (!root.idle)
                             return
@@ -115,6 +120,10 @@ Item {
                                                        root.model.selectedLights.length)
                         ready: root.model.lampsReady
                         opacity: lampsPlug.enabled ? 1 : 0.5
+                    }
+                    FocusRing {
+                        control: lampsPlug
+                        gap: 0
                     }
                     onClicked: root.model.openSetup(root.model.bridgeReady ? SetupItem.Lamps : SetupItem.Bridge)
                 }
@@ -144,6 +153,11 @@ Item {
                     background: Rectangle {
                         radius: height / 2
                         color: Theme.amber
+
+                        FocusRing {
+                            control: demoBadge
+                            gap: 0
+                        }
                     }
                     onClicked: root.model.setDemo(false)
                 }
@@ -154,6 +168,7 @@ Item {
                     symbol: "slider.horizontal.3"
                     color: Theme.text
                     diameter: 24
+                    focusRingGap: 0
                     Accessible.name: "Settings"
                     ControlTip { text: "Tune the generator" }
                     onClicked: root.settingsRequested()

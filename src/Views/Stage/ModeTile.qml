@@ -59,6 +59,11 @@ T.Button {
             border.width: 1 + root.lit
             border.color: root.mix(Theme.hairline, root.color)
         }
+
+        FocusRing {
+            control: root
+            shapeRadius: 20
+        }
     }
 
     contentItem: Row {

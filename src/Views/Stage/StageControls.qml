@@ -31,9 +31,11 @@ Item {
     }
 
     component StopPair: Row {
+        readonly property Item stop: stopButton
         spacing: Theme.mediumSpacing
 
         ChunkyButtonStyle {
+            id: stopButton
             objectName: "stopButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Stop"
@@ -90,6 +92,37 @@ Item {
         onClicked: root.model.stop(true)
     }
 
+    // The control that takes the place of the one that had the focus, as the row changes with the phase
+    // or a button turns off: Start's is Pause (or Cancel while the lamps are wired up), Stop's is Start
+    // once the lamps are back.
+    function focusTaker() {
+        switch (root.phase) {
+        case Phase.Idle:
+            if (root.startShows ? startButton.enabled : blockerButton.enabled)
+                return root.startShows ? startButton : blockerButton
+            return root.challenge ? challengeTile : freeTile
+        case Phase.Starting:
+            return cancelButton
+        case Phase.Countdown:
+        case Phase.Running:
+            return pauseButton
+        case Phase.Paused:
+            return resumeButton
+        case Phase.Result:
+            return againButton.enabled ? againButton : resultStops.stop
+        default:
+            return null
+        }
+    }
+
+    FocusHandoff {
+        id: handoff
+        area: rows
+        next: root.focusTaker
+    }
+    onPhaseChanged: handoff.check()
+    onStartShowsChanged: handoff.check()
+
     Item {
         id: rows
         anchors.horizontalCenter: parent.horizontalCenter
@@ -110,6 +143,7 @@ Item {
                 spacing: Theme.wideSpacing
 
                 ModeTile {
+                    id: freeTile
                     objectName: "freeTile"
                     width: (parent.width - 16) / 2
                     title: "Free ride"
@@ -122,6 +156,7 @@ Item {
                 }
 
                 ModeTile {
+                    id: challengeTile
                     objectName: "challengeTile"
                     width: (parent.width - 16) / 2
                     title: "Don't blow it"
@@ -204,6 +239,7 @@ Item {
             }
 
             ChunkyButtonStyle {
+                id: blockerButton
                 objectName: "blockerButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: root.model.hasBlocker
@@ -223,6 +259,7 @@ Item {
             }
 
             ChunkyButtonStyle {
+                id: startButton
                 objectName: "startButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !root.model.hasBlocker
@@ -233,6 +270,7 @@ Item {
                 filled: true
                 // As the menu's Start: a start blacks out the lamps, so only when it can run.
                 enabled: root.model.canStart
+                onEnabledChanged: handoff.check()
                 ControlTip { text: "Start the game after a three-second countdown" }
                 onClicked: root.model.start()
             }
@@ -248,6 +286,7 @@ Item {
             Spinner { anchors.verticalCenter: parent.verticalCenter }
 
             ChunkyButtonStyle {
+                id: cancelButton
                 objectName: "cancelButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cancel"
@@ -268,6 +307,7 @@ Item {
             spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
+                id: pauseButton
                 objectName: "pauseButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Pause"
@@ -289,6 +329,7 @@ Item {
             spacing: Theme.sectionSpacing
 
             ChunkyButtonStyle {
+                id: resumeButton
                 objectName: "resumeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Resume"
@@ -342,6 +383,7 @@ Item {
                 spacing: Theme.sectionSpacing
 
                 ChunkyButtonStyle {
+                    id: againButton
                     objectName: "againButton"
                     anchors.verticalCenter: parent.verticalCenter
                     text: StageRules.againTitle(root.model.condition)
@@ -350,11 +392,15 @@ Item {
                     size: 20
                     filled: true
                     enabled: root.model.freshPower
+                    onEnabledChanged: handoff.check()
                     ControlTip { text: "Start a new round" }
                     onClicked: root.model.playAgain()
                 }
 
-                StopPair { anchors.verticalCenter: parent.verticalCenter }
+                StopPair {
+                    id: resultStops
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
         }
 

@@ -220,6 +220,53 @@ Item {
             verify(find("bridgeRow", panel).enabled)
         }
 
+        function tabTo(target) {
+            for (let i = 0; i < 40 && !target.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(target.activeFocus, target.objectName + " is not reached by Tab")
+        }
+
+        function takesFocus(target) {
+            tryVerify(() => target.activeFocus, replyBound, target.objectName + " takes the focus")
+            verify(target.visualFocus, target.objectName + " shows its ring")
+        }
+
+        // By the keyboard alone: the address field takes "Type its address"'s place, Cancel takes the
+        // place of the way in, and the way in takes Cancel's back.
+        function test_theFocusFollowsAPairingThatIsCancelled_data() {
+            return [
+                { tag: "a found Bridge", typed: false },
+                { tag: "a typed address", typed: true },
+            ]
+        }
+
+        function test_theFocusFollowsAPairingThatIsCancelled(data) {
+            let wayIn
+            if (data.typed) {
+                tabTo(find("typeAddress", panel))
+                keyClick(Qt.Key_Space)
+                const address = find("address", panel)
+                verify(address.activeFocus, "the field takes the button's place")
+                verify(findChild(address, "focusRing").visible, "and shows its ring")
+                for (const character of "127.0.0.1")
+                    keyClick(character)
+                wayIn = find("pair", panel)
+                keyClick(Qt.Key_Tab)
+                verify(wayIn.activeFocus && wayIn.visualFocus, "Pair follows the field")
+            } else {
+                rig.findBridge("Hue Bridge - 23BF", "127.0.0.1", bridgeID.toLowerCase())
+                wayIn = find("bridgeRow", panel)
+                tabTo(wayIn)
+            }
+            keyClick(Qt.Key_Space)
+            verify(rig.model.hasPairing)
+            takesFocus(find("cancelPairing", panel))
+            settleInto(1.2)
+            keyClick(Qt.Key_Space)
+            pairingEnds()
+            takesFocus(wayIn)
+        }
+
         function test_aBridgeThatRefusesShowsItsMessage_data() {
             return [
                 {

@@ -84,6 +84,21 @@ Item {
             compare(spokenLines.spoken, ["Connection canceled. Pedal and try again."])
         }
 
+        // A panel that goes with the keyboard's focus in it hands the focus to the socket of the one
+        // that comes.
+        function test_aReplacedPanelHandsTheFocusToItsSocket() {
+            rig.model.setupFocus = SetupItem.Lamps
+            const goToBridge = find("goToBridge")
+            for (let i = 0; i < 40 && !goToBridge.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(goToBridge.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(rig.model.setupFocus, SetupItem.Bridge)
+            const socket = find("bridgeSocket")
+            tryVerify(() => socket.activeFocus, 2000, "the Hue Bridge socket takes the focus")
+            verify(socket.visualFocus)
+        }
+
         function test_clickingASocketMovesTheFocusAndSwapsThePanel_data() {
             return [
                 { tag: "bridge", socket: "bridgeSocket", item: SetupItem.Bridge, title: "discoveryTitle" },

@@ -1,5 +1,5 @@
 // The stage against the real controller on virtual time: the rows each phase shows, each control
-// reaching its operation, Return and Ctrl+Return, and what is spoken.
+// reaching its operation, Return and Ctrl+Return, where the keyboard's focus goes, and what is spoken.
 import QtQuick
 import QtTest
 import Glowmill
@@ -110,11 +110,13 @@ Item {
             showing(["pauseButton", "stopButton", "sunButton", "hud", "countdownBadge", "demoPedal"])
             compare(item("countdownBadge").text, "3")
             compare(item("calloutText").text, "Get ready")
-            rig.run(1.0)
+            // Just past the second: on the virtual clock's far reaches, a second's end may round to
+            // a hair before it.
+            rig.run(1.05)
             compare(item("countdownBadge").text, "2")
             compare(rig.spoken(), ["2"])
 
-            rig.run(2.05)
+            rig.run(2.0)
             compare(model.phase, Phase.Running)
             compare(item("countdownBadge").text, "GO!")
             verify(item("countdownBadge").visible)
@@ -260,6 +262,84 @@ Item {
             compare(item("calloutText").text, "Putting your lights back\u2026")
             rig.releaseBridge()
             tryVerify(() => { rig.run(0.005); return model.phase === Phase.Idle }, 20000)
+        }
+
+        // Tab until the control has the focus.
+        function tabTo(target) {
+            for (let i = 0; i < 40 && !target.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(target.activeFocus, target.objectName + " is not reached by Tab")
+        }
+
+        function takesFocus(target, keyed) {
+            tryVerify(() => target.activeFocus, 2000, target.objectName + " takes the focus")
+            compare(target.visualFocus, keyed, target.objectName + (keyed ? " shows" : " does not show") + " its ring")
+        }
+
+        function test_theFocusGoesToTheControlThatTakesTheGoneOnesPlace() {
+            show()
+            const model = rig.model
+            const start = item("startButton")
+            const pause = item("pauseButton")
+            // After a click the focus moves all the same, but shows no ring.
+            mouseClick(start)
+            compare(model.phase, Phase.Countdown)
+            takesFocus(pause, false)
+            model.stop(false)
+            rig.run(0.2)
+            takesFocus(start, false)
+
+            // Away, then back by the keyboard.
+            keyClick(Qt.Key_Tab)
+            tabTo(start)
+            keyClick(Qt.Key_Space)
+            compare(model.phase, Phase.Countdown)
+            takesFocus(pause, true)
+            keyClick(Qt.Key_Space)
+            compare(model.phase, Phase.Paused)
+            takesFocus(item("resumeButton"), true)
+            keyClick(Qt.Key_Space)
+            compare(model.phase, Phase.Countdown)
+            takesFocus(pause, true)
+
+            const stop = findChild(item("playingRow"), "stopButton")
+            tabTo(stop)
+            keyClick(Qt.Key_Space)
+            runUntil(() => model.phase === Phase.Idle, 5)
+            takesFocus(start, true)
+        }
+
+        // Cancel's place goes to Start once the lamps are back (the spinner alone holds none).
+        function test_cancelTakesTheFocusWhileTheLampsAreWiredUp() {
+            verify(rig.launchWithBridge(true), "a connected Bridge and a pedalling trainer")
+            show()
+            const model = rig.model
+            tabTo(item("startButton"))
+            keyClick(Qt.Key_Space)
+            compare(model.phase, Phase.Starting)
+            takesFocus(item("cancelButton"), true)
+            keyClick(Qt.Key_Space)
+            rig.releaseBridge()
+            tryVerify(() => { rig.run(0.005); return model.phase === Phase.Idle }, 20000)
+            takesFocus(item("startButton"), true)
+        }
+
+        // The stepper is one stop for the keyboard: it keeps the focus and its ring at the end of its
+        // range, where its plus turns off.
+        function test_aStepperKeepsTheFocusAtTheEndOfItsRange() {
+            show()
+            rig.model.fullWatts = 590
+            const nudger = item("fullNudger")
+            const spin = findChild(nudger, "spin")
+            tabTo(spin)
+            verify(findChild(spin, "focusRing").visible)
+            keyClick(Qt.Key_Up)
+            compare(rig.model.fullWatts, 600)
+            verify(!findChild(nudger, "plus").enabled)
+            verify(spin.activeFocus)
+            verify(findChild(spin, "focusRing").visible)
+            keyClick(Qt.Key_Down)
+            compare(rig.model.fullWatts, 590)
         }
 
         function test_compactBelow720() {
