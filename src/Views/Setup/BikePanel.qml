@@ -150,7 +150,8 @@ Column {
             detail: root.trainer.status
         }
         BusyIndicator {
-            palette.dark: Theme.text
+            objectName: "connectingSpinner"
+            palette.text: Theme.text
             running: visible
             anchors.horizontalCenter: parent.horizontalCenter
         }

@@ -116,7 +116,7 @@ Column {
 
                 BusyIndicator {
                     objectName: "useRoomSpinner"
-                    palette.dark: Theme.text
+                    palette.text: Theme.text
                     anchors.right: parent.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
