@@ -2,6 +2,7 @@
 #include "Views/Information/InformationPages.h"
 #include "Views/Information/Product.h"
 
+#include <QImage>
 #include <QPalette>
 #include <QQuickItem>
 
@@ -134,6 +135,48 @@ TEST_F(InformationWindow, HeaderShowsVersionAndBuild)
     app->openInformation(InformationTab::about);
     EXPECT_EQ(find("versionLine")->property("text").toString(),
               "Version " + Product::version() + " (" + Product::build() + ")");
+}
+
+// A page longer than its area shows its scroll bar at rest, so that text cut at the bottom says that
+// there is more; a page that fits shows none.
+TEST_F(InformationWindow, APageLongerThanItsAreaShowsItsScrollBar)
+{
+    const struct {
+        InformationTab tab;
+        int height;
+        bool longer;
+    } cases[] = {
+        {InformationTab::help, 640, true},
+        {InformationTab::licenses, 640, true},
+        {InformationTab::privacy, 1600, false},
+    };
+    for (const auto& c : cases) {
+        app->openInformation(c.tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+        about()->resize(620, c.height);
+        QTest::qWait(50);
+        const QString name = pageName();
+        QObject* view = flickable();
+        ASSERT_EQ(view->property("contentHeight").toDouble() > view->property("height").toDouble(), c.longer)
+            << name.toStdString();
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : page()->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+                bar = child;
+        ASSERT_TRUE(bar) << name.toStdString();
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        const bool shown = bar->isVisible() && handle && handle->isVisible() && handle->opacity() > 0.5;
+        EXPECT_EQ(shown, c.longer) << name.toStdString();
+        if (!c.longer)
+            continue;
+        // Drawn: the handle stands out from the window's margin beside it.
+        const QImage drawn = about()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = about()->effectiveDevicePixelRatio();
+        const QPointF middle = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)) * scale;
+        const QPointF beside = bar->mapToScene(QPointF(bar->width() + 4, handle->y() + handle->height() / 2)) * scale;
+        EXPECT_GT(std::abs(qGray(drawn.pixel(middle.toPoint())) - qGray(drawn.pixel(beside.toPoint()))), 30)
+            << name.toStdString();
+    }
 }
 
 } // namespace
