@@ -1,6 +1,7 @@
 #include "ShellRig.h"
 #include "Views/Information/InformationPages.h"
 #include "Views/Information/Product.h"
+#include "Views/Shell/GamePalette.h"
 
 #include <QImage>
 #include <QPalette>
@@ -176,6 +177,48 @@ TEST_F(InformationWindow, APageLongerThanItsAreaShowsItsScrollBar)
         const QPointF beside = bar->mapToScene(QPointF(bar->width() + 4, handle->y() + handle->height() / 2)) * scale;
         EXPECT_GT(std::abs(qGray(drawn.pixel(middle.toPoint())) - qGray(drawn.pixel(beside.toPoint()))), 30)
             << name.toStdString();
+    }
+}
+
+// The mark as drawn, on the desktop's light palette and on a dark one: the drawing's solid parts take
+// the tint of that look, and the rest of the frame shows the window behind it.
+TEST_F(InformationWindow, PublisherMarkIsDrawnInTheTintOfTheWindowsLook)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    const struct {
+        const char* look;
+        bool dark;
+        QRgb tint;
+    } looks[] = {
+        {"light", false, qRgb(20, 19, 18)},
+        {"dark", true, qRgb(251, 250, 249)},
+    };
+    for (const auto& look : looks) {
+        if (look.dark)
+            GamePalette::apply(*about());
+        QTest::qWait(50);
+        QQuickItem* mark = page()->findChild<QQuickItem*>(QStringLiteral("publisherMark"));
+        ASSERT_NE(mark, nullptr);
+        const QImage drawn = about()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = about()->effectiveDevicePixelRatio();
+        const QRectF scene = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
+        const QRect area = QRectF(scene.topLeft() * scale, scene.size() * scale).toAlignedRect() & drawn.rect();
+        ASSERT_FALSE(area.isEmpty()) << look.look;
+        // The pixel farthest from the window's own colour is the mark's.
+        const int behind = qGray(drawn.pixel(area.topLeft()));
+        QRgb farthest = drawn.pixel(area.topLeft());
+        int inTint = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                if (std::abs(qGray(pixel) - behind) > std::abs(qGray(farthest) - behind))
+                    farthest = pixel;
+                inTint += pixel == look.tint;
+            }
+        EXPECT_EQ(QColor(farthest).name(), QColor(look.tint).name()) << look.look;
+        EXPECT_GT(inTint, area.width() * area.height() / 20) << look.look << ": the mark's solid parts";
+        EXPECT_EQ(look.dark, behind < 128) << look.look;
     }
 }
 
