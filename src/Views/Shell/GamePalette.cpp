@@ -59,7 +59,7 @@ QPalette GamePalette::palette()
     all(QPalette::AlternateBase, overNight(0.06));
     all(QPalette::Text, text);
     all(QPalette::PlaceholderText, overNight(0.35));
-    all(QPalette::Button, overNight(0.14));
+    all(QPalette::Button, overNight(0.22));
     all(QPalette::ButtonText, text);
     all(QPalette::BrightText, text);
     // Fusion draws scroll-bar handles in mid (dark while pressed) and frames in mid: on the night
