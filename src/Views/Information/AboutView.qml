@@ -95,7 +95,10 @@ Pane {
         objectName: "scrolledPage"
         contentWidth: availableWidth
         contentHeight: column.implicitHeight + 12
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        // Fusion shows an as-needed bar only while it scrolls; text cut at the bottom needs it always.
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        // The bar stands beside the text, not over its ends.
+        rightPadding: ScrollBar.vertical.visible ? ScrollBar.vertical.width : 0
 
         ColumnLayout {
             id: column

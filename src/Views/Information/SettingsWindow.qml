@@ -1,5 +1,6 @@
 // The Settings window, a fixed 560 by 700.
 import QtQuick
+import QtQuick.Controls.Fusion
 import Glowmill
 
 Window {
@@ -19,12 +20,22 @@ Window {
     minimumHeight: 700
     maximumHeight: 700
 
-    AppSettingsView {
-        objectName: "settingsView"
+    // The window's size is fixed, the form's is not (a session's note, an update message, a road-feel
+    // issue all add rows): what does not fit scrolls.
+    ScrollView {
+        id: scroller
+        objectName: "settingsScroller"
         anchors.fill: parent
-        app: root.app
-        model: root.model
-        information: root.information
-        updates: root.updates
+        contentWidth: availableWidth
+
+        AppSettingsView {
+            objectName: "settingsView"
+            width: scroller.availableWidth
+            height: Math.max(implicitHeight, scroller.availableHeight)
+            app: root.app
+            model: root.model
+            information: root.information
+            updates: root.updates
+        }
     }
 }

@@ -153,7 +153,8 @@ Column {
             detail: root.trainer.status
         }
         BusyIndicator {
-            palette.dark: Theme.text
+            objectName: "connectingSpinner"
+            palette.text: Theme.text
             running: visible
             anchors.horizontalCenter: parent.horizontalCenter
         }

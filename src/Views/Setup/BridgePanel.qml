@@ -93,7 +93,8 @@ Column {
             detail: "Looking for your saved Bridge."
         }
         BusyIndicator {
-            palette.dark: Theme.text
+            objectName: "reconnectingSpinner"
+            palette.text: Theme.text
             running: visible
             anchors.horizontalCenter: parent.horizontalCenter
         }

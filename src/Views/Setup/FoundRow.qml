@@ -78,7 +78,7 @@ T.Button {
 
             BusyIndicator {
                 objectName: "rowSpinner"
-                palette.dark: Theme.text
+                palette.text: Theme.text
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.busy
                 running: root.busy

@@ -119,7 +119,7 @@ Column {
                 BusyIndicator {
                     id: useRoomSpinner
                     objectName: "useRoomSpinner"
-                    palette.dark: Theme.text
+                    palette.text: Theme.text
                     x: useRoom.rightPadding
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Platform/MotionPreference.h"
 #include "Updates/AppUpdates.h"
+#include "Views/Shell/GamePalette.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -102,8 +103,11 @@ bool GlowmillApp::load(QQmlApplicationEngine& engine)
     engine.load(mainFile());
     for (QObject* root : engine.rootObjects())
         if (auto* window = qobject_cast<QQuickWindow*>(root); window && window->objectName() == "main") {
-            if (!m_main)
+            if (!m_main) {
                 m_main = window;
+                // Before its first frame, which the event loop draws.
+                GamePalette::apply(*window);
+            }
             return window == m_main;
         }
     return false;

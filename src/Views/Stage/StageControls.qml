@@ -26,7 +26,7 @@ Item {
         objectName: "spinner"
         implicitWidth: 32
         implicitHeight: 32
-        palette.dark: Theme.text
+        palette.text: Theme.text
         running: visible
     }
 

@@ -1,7 +1,9 @@
 #include "ShellRig.h"
 #include "Views/Information/InformationPages.h"
 #include "Views/Information/Product.h"
+#include "Views/Shell/GamePalette.h"
 
+#include <QImage>
 #include <QPalette>
 #include <QQuickItem>
 
@@ -134,6 +136,90 @@ TEST_F(InformationWindow, HeaderShowsVersionAndBuild)
     app->openInformation(InformationTab::about);
     EXPECT_EQ(find("versionLine")->property("text").toString(),
               "Version " + Product::version() + " (" + Product::build() + ")");
+}
+
+// A page longer than its area shows its scroll bar at rest, so that text cut at the bottom says that
+// there is more; a page that fits shows none.
+TEST_F(InformationWindow, APageLongerThanItsAreaShowsItsScrollBar)
+{
+    const struct {
+        InformationTab tab;
+        int height;
+        bool longer;
+    } cases[] = {
+        {InformationTab::help, 640, true},
+        {InformationTab::licenses, 640, true},
+        {InformationTab::privacy, 1600, false},
+    };
+    for (const auto& c : cases) {
+        app->openInformation(c.tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+        about()->resize(620, c.height);
+        QTest::qWait(50);
+        const QString name = pageName();
+        QObject* view = flickable();
+        ASSERT_EQ(view->property("contentHeight").toDouble() > view->property("height").toDouble(), c.longer)
+            << name.toStdString();
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : page()->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+                bar = child;
+        ASSERT_TRUE(bar) << name.toStdString();
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        const bool shown = bar->isVisible() && handle && handle->isVisible() && handle->opacity() > 0.5;
+        EXPECT_EQ(shown, c.longer) << name.toStdString();
+        if (!c.longer)
+            continue;
+        // Drawn: the handle stands out from the window's margin beside it.
+        const QImage drawn = about()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = about()->effectiveDevicePixelRatio();
+        const QPointF middle = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)) * scale;
+        const QPointF beside = bar->mapToScene(QPointF(bar->width() + 4, handle->y() + handle->height() / 2)) * scale;
+        EXPECT_GT(std::abs(qGray(drawn.pixel(middle.toPoint())) - qGray(drawn.pixel(beside.toPoint()))), 30)
+            << name.toStdString();
+    }
+}
+
+// The mark as drawn, on the desktop's light palette and on a dark one: the drawing's solid parts take
+// the tint of that look, and the rest of the frame shows the window behind it.
+TEST_F(InformationWindow, PublisherMarkIsDrawnInTheTintOfTheWindowsLook)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    const struct {
+        const char* look;
+        bool dark;
+        QRgb tint;
+    } looks[] = {
+        {"light", false, qRgb(20, 19, 18)},
+        {"dark", true, qRgb(251, 250, 249)},
+    };
+    for (const auto& look : looks) {
+        if (look.dark)
+            GamePalette::apply(*about());
+        QTest::qWait(50);
+        QQuickItem* mark = page()->findChild<QQuickItem*>(QStringLiteral("publisherMark"));
+        ASSERT_NE(mark, nullptr);
+        const QImage drawn = about()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = about()->effectiveDevicePixelRatio();
+        const QRectF scene = mark->mapRectToScene(QRectF(0, 0, mark->width(), mark->height()));
+        const QRect area = QRectF(scene.topLeft() * scale, scene.size() * scale).toAlignedRect() & drawn.rect();
+        ASSERT_FALSE(area.isEmpty()) << look.look;
+        // The pixel farthest from the window's own colour is the mark's.
+        const int behind = qGray(drawn.pixel(area.topLeft()));
+        QRgb farthest = drawn.pixel(area.topLeft());
+        int inTint = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = drawn.pixel(x, y);
+                if (std::abs(qGray(pixel) - behind) > std::abs(qGray(farthest) - behind))
+                    farthest = pixel;
+                inTint += pixel == look.tint;
+            }
+        EXPECT_EQ(QColor(farthest).name(), QColor(look.tint).name()) << look.look;
+        EXPECT_GT(inTint, area.width() * area.height() / 20) << look.look << ": the mark's solid parts";
+        EXPECT_EQ(look.dark, behind < 128) << look.look;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/ScriptedUpdateFramework.h"
 
 #include <QQuickItem>
+#include <QWheelEvent>
 
 namespace {
 
@@ -261,6 +262,38 @@ TEST_F(SettingsWindow, AboutAndCreditsAlwaysOpensTheAboutPage)
     EXPECT_EQ(text("versionLine"), "Glowmill \u00b7 " + Product::version());
     click("aboutCredits");
     EXPECT_EQ(app->information().tab(), InformationTab::about);
+    EXPECT_TRUE(shows("about"));
+}
+
+// The tallest the form gets: a session under way (its note on top), a development build (the update
+// message) and a road-feel issue. Its last row is still in the window, or scrolls into it.
+TEST_F(SettingsWindow, TheLastRowCanBeReachedWhenTheFormIsAtItsTallest)
+{
+    openSettings({"--demo"});
+    FakeBleCentral::Peripheral tacx = FakeTrainers::tacx(tacxAddress, QStringLiteral("Tacx Flux"));
+    connect(tacx);
+    central->setWriteReply(FakeBleCentral::WriteReply::fail, "Write not permitted");
+    model->trainer().setRattle(RattleLevel::warning, 0.5);
+    ASSERT_TRUE(runUntil([&] { return model->trainer().roadFeelIssue().has_value(); }, 10));
+    attachUpdates(InformationDictionary::compiledIn());
+    model->start();
+    ASSERT_NE(model->phase(), SessionPhase::idle);
+    for (const char* name : {"busyNote", "roadFeelIssue", "updateMessage"})
+        ASSERT_TRUE(visible(name)) << name;
+    QCoreApplication::processEvents();
+
+    QQuickItem* last = control("aboutCredits");
+    const auto bottom = [&] { return last->mapToScene(QPointF(0, last->height())).y(); };
+    // The wheel, as the player turns it over the form.
+    for (int turn = 0; turn < 10 && bottom() > settings()->height(); ++turn) {
+        const QPointF centre(settings()->width() / 2, settings()->height() / 2);
+        QWheelEvent wheel(centre, settings()->mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(settings(), &wheel);
+        QTest::qWait(20);
+    }
+    EXPECT_LE(bottom(), settings()->height()) << "\"About & credits\" ends below the window";
+    click("aboutCredits");
     EXPECT_TRUE(shows("about"));
 }
 

@@ -6,9 +6,10 @@
 
 namespace {
 
-// Draws the Settings, information and Quick Start windows, each information page too, and keeps the
-// pictures for a person to look at: in $GLOWMILL_PICTURES when set (scripts/screenshots sets it),
-// else in the build tree's test-artifacts folder.
+// Draws the main window, the Settings, information and Quick Start
+// windows, each information page too, and keeps the pictures for a person to look at: in
+// $GLOWMILL_PICTURES when set (scripts/screenshots sets it), else in the build tree's test-artifacts
+// folder.
 class WindowPictures : public ::testing::Test, public ShellRig {
 protected:
     void SetUp() override
@@ -62,6 +63,12 @@ TEST_F(WindowPictures, EachWindowAndEachInformationPage)
         keep("about", page.file);
     }
     keep("quick-start", "window-quick-start.png");
+}
+
+// The game's own window in its dark palette.
+TEST_F(WindowPictures, MainWindow)
+{
+    keep("main", "window-main.png");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/SystemClock.h"
 #include "SetupRig.h"
 #include "StageRig.h"
+#include "Views/Shell/GamePalette.h"
 #include "Views/ViewClock.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ bool render(QQmlEngine& engine, ViewClock& clock, const QString& scene, const QD
 
     QQuickWindow window;
     window.setColor(Qt::black);
+    // Every scene is a piece of the game's window, and is drawn in its palette.
+    GamePalette::apply(window);
     window.resize(int(item->width()), int(item->height()));
     item->setParentItem(window.contentItem());
     window.show();
