@@ -78,7 +78,8 @@ FocusScope {
 
     // Return starts only when no focused control took it first, and only from the idle row's Start;
     // Ctrl+Return is the Start command. A start blacks out the lamps, so the controller checks again.
-    Keys.onPressed: (event) => {
+    // The root view hands on the keys that reach it from outside the stage.
+    function startOnReturn(event) {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
             return
         const modifiers = event.modifiers & ~Qt.KeypadModifier
@@ -87,6 +88,7 @@ FocusScope {
             root.model.start()
         }
     }
+    Keys.onPressed: (event) => root.startOnReturn(event)
 
     // The moments spoken: a phase, a countdown number, an overload. Each only on a change.
     // The condition last seen, to speak only its changes; set once, then only by the handler.
