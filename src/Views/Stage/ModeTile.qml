@@ -60,9 +60,10 @@ T.Button {
         }
     }
 
+    // Dimmed once: an unselected tile's title is white at 0.6, while the symbol and the tagline keep
+    // their own strengths.
     contentItem: Row {
         spacing: Theme.largeSpacing
-        opacity: 0.6 + 0.4 * root.lit
 
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
@@ -72,6 +73,7 @@ T.Button {
             color: root.tinted(0.05 + 0.13 * root.lit)
 
             SymbolImage {
+                objectName: "tileSymbol"
                 anchors.centerIn: parent
                 name: root.symbol
                 size: 26
@@ -85,8 +87,9 @@ T.Button {
             spacing: Theme.thinSpacing
 
             RoundedText {
+                objectName: "tileTitle"
                 text: root.title
-                color: Theme.text
+                color: Theme.light(0.6 + 0.4 * root.lit)
                 font.pixelSize: Theme.headingSize
                 font.weight: Font.Black
                 font.letterSpacing: 1
@@ -94,6 +97,7 @@ T.Button {
             }
 
             RoundedText {
+                objectName: "tileTagline"
                 text: root.tagline
                 color: Theme.textSecondary
                 font.pixelSize: Theme.smallSize

@@ -134,7 +134,8 @@ FocusScope {
                 objectName: "bulbArea"
                 width: parent.width
                 height: root.shownBulbHeight
-                z: 1
+                // Under the lower column, which follows it: the halo lights the room behind the callout
+                // and the controls, never the callout itself.
 
                 BulbView {
                     id: bulb
