@@ -251,6 +251,7 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: root.calloutText
                             color: root.danger ? Theme.text : root.calloutColor
+                            glowColor: root.calloutColor
                             big: root.blownResult
                             danger: root.danger
                             fades: !root.reduceMotion

@@ -1,5 +1,5 @@
-// What the stage draws, probed in its pixels: the callout over the bulb's halo and the mode tiles'
-// dimming.
+// What the stage draws, probed in its pixels: the callout over the bulb's halo, the callout's glow and
+// dark shadow, the countdown badge's shadow and the mode tiles' dimming.
 import QtQuick
 import QtTest
 import Glowmill
@@ -22,6 +22,28 @@ Item {
     Component {
         id: stageComponent
         StageView {}
+    }
+
+    Component {
+        id: calloutComponent
+        CalloutLine {
+            x: 100
+            y: 100
+            big: false
+            danger: false
+        }
+    }
+
+    Component {
+        id: badgeComponent
+        CountdownBadge {
+            x: 300
+            y: 100
+            counting: false
+            countdown: 3
+            showsGo: false
+            reduceMotion: true
+        }
     }
 
     TestCase {
@@ -112,6 +134,75 @@ Item {
             const best = brightest(grabImage(top), rectOf(callout))
             verify(best.r >= 250 && best.g >= 250 && best.b >= 250,
                    "the white callout's brightest pixel is " + JSON.stringify(best))
+        }
+
+        function test_calloutGlowsInItsColourAndAWhiteOneDoesNot_data() {
+            return [
+                { tag: "red", color: Theme.red, glows: true },
+                { tag: "green", color: Theme.green, glows: true },
+                { tag: "white", color: Theme.text, glows: false },
+            ]
+        }
+
+        function test_calloutGlowsInItsColourAndAWhiteOneDoesNot(data) {
+            // The dark room, on which a glow shows.
+            backdrop.color = Qt.rgba(0.15, 0.15, 0.15, 1)
+            const line = createTemporaryObject(calloutComponent, top, { text: "Poof!", color: data.color })
+            waitForRendering(line)
+            const image = grabImage(top)
+            const box = inkBox(image, grown(rectOf(line), 4), (r, g, b) => Math.max(r, g, b) > 190)
+            const middle = Math.round((box.top + box.bottom) / 2)
+            // Beside the first letter, inside the glow's reach and well beyond it.
+            const near = { r: image.red(box.left - 6, middle), g: image.green(box.left - 6, middle),
+                           b: image.blue(box.left - 6, middle) }
+            const far = { r: image.red(box.left - 40, middle), g: image.green(box.left - 40, middle),
+                          b: image.blue(box.left - 40, middle) }
+            fuzzyCompare(far.r, ground, 2)
+            fuzzyCompare(far.g, ground, 2)
+            if (!data.glows) {
+                fuzzyCompare(near.r, ground, 2, "a white callout casts no glow")
+                fuzzyCompare(near.g, ground, 2)
+                return
+            }
+            // The glow takes the callout's colour: its strongest channel rises most.
+            const strongest = data.color.r >= data.color.g ? near.r : near.g
+            verify(strongest > ground + 12, "no glow beside the text: " + JSON.stringify(near))
+            verify(strongest > Math.min(near.r, near.g, near.b) + 8, "the glow is not tinted: " + JSON.stringify(near))
+        }
+
+        function test_dangerCalloutCastsASoftDarkShadowDownwards() {
+            const plain = createTemporaryObject(calloutComponent, top, {
+                text: "Too much!", color: Theme.text, glowColor: Theme.red })
+            waitForRendering(plain)
+            const calm = grabImage(top)
+            const box = inkBox(calm, grown(rectOf(plain), 4), white)
+            const column = lowestColumn(calm, box, white)
+            plain.danger = true
+            waitForRendering(plain)
+            const danger = grabImage(top)
+            // A blur of radius 4 moved 2 down reaches a few pixels below the letters, fading as it goes;
+            // above the letters it hardly shows.
+            const darkening = (dy) => luminance(calm, column, box.bottom + dy) - luminance(danger, column, box.bottom + dy)
+            verify(darkening(3) > 20, "3 px under the text: " + darkening(3))
+            verify(darkening(5) > 4, "5 px under the text: " + darkening(5))
+            verify(darkening(3) > darkening(5), "the shadow fades outwards")
+            verify(darkening(12) < 2, "and is gone 12 px under")
+        }
+
+        function test_countdownBadgeCastsASoftShadow() {
+            const badge = createTemporaryObject(badgeComponent, top)
+            badge.counting = true
+            // Once the number has come in whole.
+            const face = findChild(badge, "badgeFace")
+            tryVerify(() => face.text === "3" && face.opacity === 1, 5000)
+            const image = grabImage(top)
+            const box = inkBox(image, grown(rectOf(badge), 8), white)
+            const middle = Math.round((box.top + box.bottom) / 2)
+            const at = (dx) => luminance(image, box.right + dx, middle)
+            // Black at 0.6 blurred by 10: a dark fringe fading outwards, well past an outline's pixel.
+            verify(at(4) < ground - 8, "4 px beside the digit: " + at(4))
+            verify(at(4) < at(9), "the shadow fades outwards")
+            fuzzyCompare(at(30), ground, 2)
         }
 
         function test_unselectedTileIsDimmedOnce() {
