@@ -31,7 +31,7 @@ void boxBlur(std::vector<float>& alpha, int width, int height, int radius, bool 
 
 } // namespace
 
-QImage ShadowBlur::tinted(const QImage& mask, double radius, const QColor& color)
+QImage ShadowBlur::tinted(const QImage& mask, double radius, const QColor& color, bool outsideOnly)
 {
     const int width = mask.width();
     const int height = mask.height();
@@ -51,7 +51,8 @@ QImage ShadowBlur::tinted(const QImage& mask, double radius, const QColor& color
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float coverage = std::clamp(alpha[y * width + x] * a, 0.0f, 1.0f);
+            const float outside = outsideOnly ? 1.0f - mask.constScanLine(y)[x] / 255.0f : 1.0f;
+            const float coverage = std::clamp(alpha[y * width + x] * a * outside, 0.0f, 1.0f);
             line[x] =
                 qRgba(int(r * coverage * 255), int(g * coverage * 255), int(b * coverage * 255), int(coverage * 255));
         }

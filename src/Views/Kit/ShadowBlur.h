@@ -7,6 +7,7 @@
 // of sigma radius / 2 (a shadow's radius as the views give it), then painted in one colour.
 class ShadowBlur {
 public:
-    // `mask` (Format_Alpha8) blurred by `radius` pixels and painted in `color`, premultiplied.
-    static QImage tinted(const QImage& mask, double radius, const QColor& color);
+    // `mask` (Format_Alpha8) blurred by `radius` pixels and painted in `color`, premultiplied. With
+    // `outsideOnly`, only where the mask does not cover: the glow around a see-through shape.
+    static QImage tinted(const QImage& mask, double radius, const QColor& color, bool outsideOnly = false);
 };

@@ -41,6 +41,15 @@ void SoftShadow::setCornerRadius(double cornerRadius)
     emit changed();
 }
 
+void SoftShadow::setHollow(bool hollow)
+{
+    if (hollow == m_hollow)
+        return;
+    m_hollow = hollow;
+    update();
+    emit changed();
+}
+
 void SoftShadow::paint(QPainter* painter)
 {
     const double scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -64,5 +73,5 @@ void SoftShadow::paint(QPainter* painter)
     }
 
     painter->drawImage(QRectF(0, 0, this->width(), this->height()),
-                       ShadowBlur::tinted(mask, m_radius * scale, m_color));
+                       ShadowBlur::tinted(mask, m_radius * scale, m_color, m_hollow));
 }

@@ -130,7 +130,7 @@ TEST_F(PowerMeterPixels, LitSegmentsAreTheOnesDrawnBright)
 // downwards, above the label.
 TEST_F(PowerMeterPixels, MarksPointUpWithATriangle)
 {
-    meter->setModeText(QStringLiteral("challenge"));
+    meter->setMode(GeneratorMode::challenge);
     const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
     const double scale = PowerMeter::scale(challenge(120, 180));
     const int rowTop = int(PowerMeter::glowMargin + PowerMeter::barHeight + PowerMeter::rowSpacing);

@@ -211,7 +211,7 @@ Item {
                 model: rig.model, clock: rig.clock, width: top.width, height: top.height })
             rig.model.demoWatts = 0
             rig.run(1)
-            compare(rig.model.mode, "free")
+            compare(rig.model.mode, GameMode.FreeRide)
             waitForRendering(stage)
             const image = grabImage(top)
             const tile = item(stage, "challengeTile")
