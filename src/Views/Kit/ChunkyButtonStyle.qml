@@ -41,6 +41,16 @@ T.Button {
     Accessible.description: root.enabled ? "" : "Unavailable"
     Accessible.onPressAction: if (root.enabled) root.clicked()
 
+    // The capsule, not its bounding box, takes the clicks: a point in a corner beyond a round end misses.
+    containmentMask: QtObject {
+        function contains(point: point): bool {
+            const radius = Math.min(root.width, root.height) / 2
+            const dx = Math.max(Math.abs(point.x - root.width / 2) - (root.width / 2 - radius), 0)
+            const dy = Math.max(Math.abs(point.y - root.height / 2) - (root.height / 2 - radius), 0)
+            return dx * dx + dy * dy <= radius * radius
+        }
+    }
+
     contentItem: Row {
         spacing: root.size * 0.4
 

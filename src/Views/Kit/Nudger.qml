@@ -36,7 +36,6 @@ Column {
 
     FontMetrics {
         id: numberMetrics
-        readonly property real cellWidth: Math.max(...("0123456789".split("").map((d) => advanceWidth(d))))
         font.family: Theme.roundedFamily
         font.pixelSize: 28
         font.weight: Font.Black
@@ -125,27 +124,14 @@ Column {
                     anchors.centerIn: parent
                     spacing: Theme.hairSpacing
 
-                    // The face has proportional figures only: each character sits in a cell as wide as
-                    // the widest digit, so that the reading does not jiggle as it counts.
-                    Row {
+                    // The reading rolls each digit that changes, as the stage's watts readout does.
+                    RollingNumber {
                         id: number
                         objectName: "number"
-                        property string text: rules.reading
-                        baselineOffset: numberMetrics.ascent
-
-                        Repeater {
-                            model: number.text.split("")
-
-                            Text {
-                                required property string modelData
-                                width: numberMetrics.cellWidth
-                                horizontalAlignment: Text.AlignHCenter
-                                text: modelData
-                                color: Theme.text
-                                font: numberMetrics.font
-                                Accessible.ignored: true
-                            }
-                        }
+                        value: root.value
+                        figure: rules.reading
+                        color: Theme.text
+                        font: numberMetrics.font
                     }
 
                     RoundedText {

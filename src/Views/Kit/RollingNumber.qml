@@ -1,6 +1,7 @@
-// A number rounded to a whole, each character in a cell as wide as the widest digit (the face has
-// proportional figures only), so that the figure does not jiggle as it counts. A digit that changes
-// rolls on its own: upwards while the value rises, downwards while it falls; at once when `rolls` is off.
+// A number rounded to a whole (or a figure the caller works out), each character in a cell as wide as
+// the widest digit (the face has proportional figures only), so that the figure does not jiggle as it
+// counts. A digit that changes rolls on its own: upwards while the value rises, downwards while it
+// falls; at once when `rolls` is off.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
@@ -8,25 +9,24 @@ import Glowmill
 Row {
     id: root
 
-    // The unrounded value: it decides which way the digits roll.
     required property real value
+    // What the cells show for the value; the digits roll up when it grows, down when it shrinks.
+    property string figure: String(Math.round(root.value))
     property font font
     property color color: Theme.text
     property bool rolls: true
 
     // What shows, as the cells show it.
     property string text
-    property real valueAtLastChange
 
     baselineOffset: metrics.ascent
 
     function show() {
-        const shown = String(Math.round(root.value))
+        const shown = root.figure
         if (shown === root.text)
             return
-        const rising = root.value > root.valueAtLastChange
+        const rising = Number(shown) > Number(root.text)
         root.text = shown
-        root.valueAtLastChange = root.value
         for (let i = 0; i < cells.count; ++i) {
             const cell = cells.itemAt(i)
             if (cell)
@@ -58,10 +58,9 @@ Row {
         }
     }
 
-    onValueChanged: root.show()
+    onFigureChanged: root.show()
     Component.onCompleted: {
-        root.text = String(Math.round(root.value))
-        root.valueAtLastChange = root.value
+        root.text = root.figure
     }
 
     DigitMetrics {

@@ -9,6 +9,7 @@ class RoundButtonMetrics : public QObject {
     QML_ELEMENT
     Q_PROPERTY(double diameter READ diameter WRITE setDiameter NOTIFY diameterChanged)
     Q_PROPERTY(double symbolSize READ symbolSize NOTIFY diameterChanged)
+    Q_PROPERTY(double symbolFontSize READ symbolFontSize NOTIFY diameterChanged)
     Q_PROPERTY(double borderOpacity READ borderOpacity CONSTANT)
     Q_PROPERTY(double borderWidth READ borderWidth CONSTANT)
 
@@ -16,6 +17,9 @@ public:
     using QObject::QObject;
 
     static double symbolSizeFor(double diameter) { return diameter * 0.38; }
+    // The symbol font draws a full-size symbol in the middle three quarters of its em, where a system
+    // symbol spans its size: the font size that draws the symbol at symbolSizeFor(diameter).
+    static double symbolFontSizeFor(double diameter) { return symbolSizeFor(diameter) / 0.75; }
     static double fillOpacityFor(bool pressed) { return pressed ? 0.25 : 0.12; }
     static double scaleFor(bool pressed) { return pressed ? 0.92 : 1.0; }
     static double opacityFor(bool enabled) { return enabled ? 1.0 : 0.35; }
@@ -25,6 +29,7 @@ public:
     double diameter() const { return m_diameter; }
     void setDiameter(double diameter);
     double symbolSize() const { return symbolSizeFor(m_diameter); }
+    double symbolFontSize() const { return symbolFontSizeFor(m_diameter); }
 
     Q_INVOKABLE double fillOpacity(bool pressed) const { return fillOpacityFor(pressed); }
     Q_INVOKABLE double scale(bool pressed) const { return scaleFor(pressed); }

@@ -29,6 +29,7 @@ T.Button {
     contentItem: SymbolImage {
         name: root.symbol
         size: metrics.symbolSize
+        font.pixelSize: metrics.symbolFontSize
         color: root.color
         font.bold: true
     }

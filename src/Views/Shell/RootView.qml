@@ -26,6 +26,13 @@ Item {
     // A critically damped spring of 0.4 s response settles in about this long.
     readonly property int switchMilliseconds: root.reduceMotion ? 0 : 450
 
+    // Keys that no control took, from the title bar or the banners (a closed banner's button keeps
+    // the focus), reach the stage as if they had been pressed there: Return starts from anywhere.
+    Keys.onPressed: (event) => {
+        if (root.onStage && stageScreen.item)
+            stageScreen.item.startOnReturn(event)
+    }
+
     RoomBackdrop {
         objectName: "backdrop"
         anchors.fill: parent
@@ -270,6 +277,7 @@ Item {
             }
 
             ScreenSlot {
+                id: stageScreen
                 objectName: "stageScreen"
                 shown: root.onStage
                 hiddenX: width

@@ -1,5 +1,6 @@
-// The callout's main line, upper-cased. A new text cross-fades with the one before, eased out over
-// a moment; under reduce motion it changes at once.
+// The callout's main line, upper-cased, glowing in the callout's colour (a white one does not glow),
+// over a dark shadow in danger. A new text cross-fades with the one before, eased out over a moment;
+// under reduce motion it changes at once.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
@@ -9,6 +10,8 @@ Item {
 
     required property string text
     required property color color
+    // The callout's colour, which the glow takes even while the line itself is white in danger.
+    property color glowColor: root.color
     // A blown result's big, wide line.
     required property bool big
     // The dark shadow under a white line.
@@ -27,13 +30,15 @@ Item {
     property bool completed: false
 
     function commit() {
-        root.shown = { text: root.text, color: root.color, big: root.big, danger: root.danger }
+        root.shown = { text: root.text, color: root.color, glowColor: root.glowColor, big: root.big,
+                       danger: root.danger }
     }
 
     onTextChanged: {
         if (root.completed && root.fades && root.shown.text !== root.text) {
             leaving.text = root.shown.text
             leaving.color = root.shown.color
+            leaving.glowColor = root.shown.glowColor
             leaving.big = root.shown.big
             leaving.danger = root.shown.danger
             crossFade.restart()
@@ -45,6 +50,7 @@ Item {
         Qt.callLater(root.commit)
     }
     onColorChanged: Qt.callLater(root.commit)
+    onGlowColorChanged: Qt.callLater(root.commit)
     onBigChanged: Qt.callLater(root.commit)
     onDangerChanged: Qt.callLater(root.commit)
     Component.onCompleted: {
@@ -53,8 +59,10 @@ Item {
     }
 
     component Line: Text {
+        id: line
         property bool big
         property bool danger
+        property color glowColor
 
         anchors.centerIn: parent
         transform: Translate { x: root.shift.width; y: root.shift.height }
@@ -63,8 +71,35 @@ Item {
         font.pixelSize: big ? 52 : 34
         font.letterSpacing: big ? 6 : 2
         font.weight: Font.Black
-        style: danger ? Text.Raised : Text.Normal
-        styleColor: Theme.shadowStrong
+
+        // Under the line, the glow lowest: it glows around the line and its dark shadow together.
+        TextShadow {
+            objectName: "calloutGlow"
+            x: -spread
+            y: -spread
+            z: -2
+            width: line.width + 2 * spread
+            height: line.height + 2 * spread
+            visible: !Qt.colorEqual(line.glowColor, Theme.text)
+            text: line.text
+            font: line.font
+            color: Qt.rgba(line.glowColor.r, line.glowColor.g, line.glowColor.b, 0.6)
+            radius: 14
+        }
+
+        TextShadow {
+            objectName: "calloutShadow"
+            x: -spread
+            y: -spread + 2
+            z: -1
+            width: line.width + 2 * spread
+            height: line.height + 2 * spread
+            visible: line.danger
+            text: line.text
+            font: line.font
+            color: Theme.shadowStrong
+            radius: 4
+        }
     }
 
     Line {
@@ -80,6 +115,7 @@ Item {
         objectName: "calloutText"
         text: root.text
         color: root.color
+        glowColor: root.glowColor
         big: root.big
         danger: root.danger
         Accessible.role: Accessible.StaticText

@@ -88,8 +88,18 @@ Item {
         font.family: Theme.roundedFamily
         font.pixelSize: face.shown === 99 ? 60 : 76
         font.weight: Font.Black
-        style: Text.Outline
-        styleColor: Theme.shadowSoft
+
+        TextShadow {
+            x: -spread
+            y: -spread
+            z: -1
+            width: face.width + 2 * spread
+            height: face.height + 2 * spread
+            text: face.text
+            font: face.font
+            color: Theme.dark(0.6)
+            radius: 10
+        }
 
         ParallelAnimation {
             id: go

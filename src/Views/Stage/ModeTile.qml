@@ -66,9 +66,10 @@ T.Button {
         }
     }
 
+    // Dimmed once: an unselected tile's title is white at 0.6, while the symbol and the tagline keep
+    // their own strengths.
     contentItem: Row {
         spacing: Theme.largeSpacing
-        opacity: 0.6 + 0.4 * root.lit
 
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
@@ -78,6 +79,7 @@ T.Button {
             color: root.tinted(0.05 + 0.13 * root.lit)
 
             SymbolImage {
+                objectName: "tileSymbol"
                 anchors.centerIn: parent
                 name: root.symbol
                 size: 26
@@ -91,8 +93,9 @@ T.Button {
             spacing: Theme.thinSpacing
 
             RoundedText {
+                objectName: "tileTitle"
                 text: root.title
-                color: Theme.text
+                color: Theme.light(0.6 + 0.4 * root.lit)
                 font.pixelSize: Theme.headingSize
                 font.weight: Font.Black
                 font.letterSpacing: 1
@@ -100,6 +103,7 @@ T.Button {
             }
 
             RoundedText {
+                objectName: "tileTagline"
                 text: root.tagline
                 color: Theme.textSecondary
                 font.pixelSize: Theme.smallSize

@@ -1,12 +1,12 @@
 #include "Views/Stage/PowerMeter.h"
 
 #include "Views/Kit/KitFonts.h"
-#include "Views/Kit/SymbolTable.h"
 #include "Views/Kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -242,7 +242,9 @@ void PowerMeter::paint(QPainter* painter)
         painter->drawRoundedRect(segmentRect(i, m_segments, width, glowMargin), 3, 3);
     }
 
-    // The marks: a small upward triangle over the label, centred on the mark's place.
+    // The marks: a small upward triangle over the label, centred on the mark's place. The triangle is
+    // drawn, not set from the symbol font, whose glyph at this size comes out as a dash; it stands in
+    // the line an 8-point symbol takes.
     QFont symbolFont(KitFonts::symbolFamily());
     symbolFont.setPixelSize(8);
     QFont labelFont(KitFonts::roundedFamily());
@@ -253,12 +255,14 @@ void PowerMeter::paint(QPainter* painter)
     const double rowTop = glowMargin + barHeight + rowSpacing;
     for (const Mark& mark : marks(m_settings)) {
         const double x = width * std::clamp(finiteOr(mark.value / sc, 0), 0.0, 1.0);
-        const QString glyph = SymbolTable::glyph(QStringLiteral("arrowtriangle.up.fill"));
         const double total = symbolMetrics.height() + labelMetrics.height();
         const double top = rowTop + marksHeight / 2 - total / 2;
+        const double apex = top + (symbolMetrics.height() - markTriangleHeight) / 2;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(mark.color);
+        painter->drawPolygon(QPolygonF{QPointF(x, apex), QPointF(x + markTriangleWidth / 2, apex + markTriangleHeight),
+                                       QPointF(x - markTriangleWidth / 2, apex + markTriangleHeight)});
         painter->setPen(mark.color);
-        painter->setFont(symbolFont);
-        painter->drawText(QRectF(x - 20, top, 40, symbolMetrics.height()), Qt::AlignCenter, glyph);
         painter->setFont(labelFont);
         painter->drawText(QRectF(x - 50, top + symbolMetrics.height(), 100, labelMetrics.height()), Qt::AlignCenter,
                           mark.label);

@@ -53,6 +53,9 @@ public:
     // Room above the bar for the lit segments' glow.
     static constexpr double glowMargin = 5;
     static constexpr double dimOpacity = 0.14;
+    // The filled triangle over a mark's label, as an 8-point symbol draws it.
+    static constexpr double markTriangleWidth = 7;
+    static constexpr double markTriangleHeight = 6;
 
     static double scale(const Settings& settings);
     static QColor color(double watts, const Settings& settings);

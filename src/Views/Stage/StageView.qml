@@ -77,7 +77,8 @@ FocusScope {
 
     // Return starts only when no focused control took it first, and only from the idle row's Start;
     // Ctrl+Return is the Start command. A start blacks out the lamps, so the controller checks again.
-    Keys.onPressed: (event) => {
+    // The root view hands on the keys that reach it from outside the stage.
+    function startOnReturn(event) {
         if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
             return
         const modifiers = event.modifiers & ~Qt.KeypadModifier
@@ -86,6 +87,7 @@ FocusScope {
             root.model.start()
         }
     }
+    Keys.onPressed: (event) => root.startOnReturn(event)
 
     // The moments spoken: a phase, a countdown number, an overload. Each only on a change.
     // The condition last seen, to speak only its changes; set once, then only by the handler.
@@ -134,7 +136,8 @@ FocusScope {
                 objectName: "bulbArea"
                 width: parent.width
                 height: root.shownBulbHeight
-                z: 1
+                // Under the lower column, which follows it: the halo lights the room behind the callout
+                // and the controls, never the callout itself.
 
                 BulbView {
                     id: bulb
@@ -250,6 +253,7 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: root.calloutNow.text
                             color: root.danger ? Theme.text : root.calloutNow.color
+                            glowColor: root.calloutNow.color
                             big: root.blownResult
                             danger: root.danger
                             fades: !root.reduceMotion

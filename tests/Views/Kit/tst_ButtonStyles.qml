@@ -34,6 +34,21 @@ Item {
         onClicked: clicks += 1
     }
 
+    // As the title bar's settings button, on the dark room.
+    Rectangle {
+        id: settingsGround
+        x: 300; y: 120
+        width: 40; height: 40
+        color: Theme.night
+
+        RoundButtonStyle {
+            id: settings
+            anchors.centerIn: parent
+            symbol: "slider.horizontal.3"
+            diameter: 24
+        }
+    }
+
     SignalSpy {
         id: filledClicks
         target: filled
@@ -122,6 +137,49 @@ Item {
             mouseRelease(round)
             compare(round.scale, 1)
             fuzzyCompare(round.background.color.a, 0.12, 0.005)
+        }
+
+        function test_chunkyTakesClicksOnTheCapsuleOnly() {
+            filledClicks.clear()
+            // The bounding box's corner lies outside the capsule's round end; its straight edge is inside.
+            mouseClick(filled, 2, 2)
+            compare(filledClicks.count, 0)
+            mouseClick(filled, filled.width - 2, filled.height - 2)
+            compare(filledClicks.count, 0)
+            mouseClick(filled, filled.width / 2, 2)
+            compare(filledClicks.count, 1)
+            mouseClick(filled, filled.width / 2, filled.height / 2)
+            compare(filledClicks.count, 2)
+        }
+
+        // The settings button's symbol spans the style's 9.12 points, its three bars apart.
+        function test_smallRoundSymbolIsDrawnAtItsSizeAndReadable() {
+            compare(settings.contentItem.size, 24 * 0.38)
+            waitForRendering(settings)
+            const image = grabImage(settingsGround)
+            const bright = (x, y) => image.red(x, y) > 140
+            let left = 1e9, right = -1, topRow = 1e9, bottom = -1
+            for (let y = 0; y < image.height; ++y) {
+                for (let x = 0; x < image.width; ++x) {
+                    if (!bright(x, y))
+                        continue
+                    left = Math.min(left, x); right = Math.max(right, x)
+                    topRow = Math.min(topRow, y); bottom = Math.max(bottom, y)
+                }
+            }
+            verify(right >= 0, "no symbol drawn")
+            fuzzyCompare(right - left + 1, 9.12, 1.5, "width")
+            fuzzyCompare(bottom - topRow + 1, 9.12, 1.5, "height")
+            // Down the symbol's left quarter, where no knob stands on the middle bar, three bright runs.
+            let runs = 0, inRun = false
+            const column = left + 1
+            for (let y = topRow; y <= bottom; ++y) {
+                const lit = bright(column, y)
+                if (lit && !inRun)
+                    ++runs
+                inRun = lit
+            }
+            compare(runs, 3, "the bars down column " + column)
         }
 
         function test_roundTakesClicksOnTheCircleOnly() {

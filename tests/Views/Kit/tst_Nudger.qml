@@ -91,6 +91,34 @@ Item {
             compare(number.implicitWidth, ones)
         }
 
+        // Each digit that changes rolls, the old one out as the new one comes in, upwards for a rise.
+        function digits(name) {
+            const found = []
+            const stack = [number]
+            while (stack.length > 0) {
+                const it = stack.pop()
+                if (it.objectName === name && it.visible)
+                    found.push(it)
+                for (let i = 0; i < it.children.length; ++i)
+                    stack.push(it.children[i])
+            }
+            return found
+        }
+
+        function test_aNewValueRollsItsChangedDigits() {
+            goal.watts = 150
+            tryVerify(() => digits("leavingDigit").length === 0, 3000)
+            goal.watts = 160
+            compare(number.text, "160")
+            compare(digits("leavingDigit").map((d) => d.text), ["5"])
+            const coming = digits("digit").find((d) => d.text === "6")
+            verify(coming.y > 0, "a rise rolls the new digit in from below")
+            tryVerify(() => digits("leavingDigit").length === 0, 3000, "and the roll ends")
+            compare(digits("digit").map((d) => d.text).sort(), ["0", "1", "6"])
+            goal.watts = 99.9
+            compare(number.text, "99", "still truncated")
+        }
+
         function test_stepsFromInfinityComeBackIntoRange() {
             goal.watts = Infinity
             verify(!plus.enabled)

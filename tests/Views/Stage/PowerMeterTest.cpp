@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -123,6 +124,43 @@ TEST_F(PowerMeterPixels, LitSegmentsAreTheOnesDrawnBright)
         EXPECT_EQ(litAtCentres(44), meter->litSegments()) << watts;
     }
     EXPECT_EQ(meter->litSegments(), 44);
+}
+
+// Under each mark, a small triangle pointing up at the bar: rows of the mark's colour that widen
+// downwards, above the label.
+TEST_F(PowerMeterPixels, MarksPointUpWithATriangle)
+{
+    meter->setMode(GeneratorMode::challenge);
+    const QImage image = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    const double scale = PowerMeter::scale(challenge(120, 180));
+    const int rowTop = int(PowerMeter::glowMargin + PowerMeter::barHeight + PowerMeter::rowSpacing);
+    struct Case {
+        double watts;
+        bool (*isMark)(QRgb);
+    };
+    const Case cases[] = {
+        {120, [](QRgb p) { return qGreen(p) > 80 && qGreen(p) > qRed(p) + 30; }},
+        {180, [](QRgb p) { return qRed(p) > 80 && qRed(p) > qGreen(p) + 30; }},
+    };
+    for (const Case& mark : cases) {
+        const int x = int(std::lround(width * mark.watts / scale));
+        // The widths of the first run of rows in the mark's colour, top down.
+        QList<int> widths;
+        for (int y = rowTop; y < int(meter->implicitHeight()); ++y) {
+            int count = 0;
+            for (int dx = -8; dx <= 8; ++dx)
+                count += mark.isMark(image.pixel(x + dx, y)) ? 1 : 0;
+            if (count == 0 && !widths.isEmpty())
+                break;
+            if (count > 0)
+                widths.append(count);
+        }
+        ASSERT_GE(widths.size(), 4) << mark.watts << " W: a triangle some rows tall, not a dash";
+        EXPECT_GE(widths.last(), 5) << mark.watts;
+        EXPECT_GE(widths.last(), widths.first() + 3) << mark.watts << " W: widening downwards";
+        for (int i = 1; i < widths.size(); ++i)
+            EXPECT_GE(widths[i], widths[i - 1]) << mark.watts << " W, row " << i;
+    }
 }
 
 TEST_F(PowerMeterPixels, AMeterWithoutSegmentsDrawsNothing)

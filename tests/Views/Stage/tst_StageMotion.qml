@@ -43,9 +43,9 @@ Item {
             return found
         }
 
-        function all(name) {
+        function all(name, within) {
             const found = []
-            const stack = [stage]
+            const stack = [within === undefined ? stage : within]
             while (stack.length > 0) {
                 const it = stack.pop()
                 if (it.objectName === name)
@@ -143,9 +143,9 @@ Item {
             rig.model.demoWatts = 187
             rig.run(0.4)
             compare(item("wattsFigure").text, "187")
-            for (const leaving of all("leavingDigit"))
+            for (const leaving of all("leavingDigit", item("wattsFigure")))
                 verify(!leaving.visible, "no digit rolls out")
-            for (const digit of all("digit"))
+            for (const digit of all("digit", item("wattsFigure")))
                 compare(digit.y, 0)
         }
 
@@ -224,9 +224,9 @@ Item {
             const figure = item("wattsFigure")
             rig.model.demoWatts = 111
             rig.run(0.4)
-            tryVerify(() => all("leavingDigit").every((d) => !d.visible), 5000)
+            tryVerify(() => all("leavingDigit", item("wattsFigure")).every((d) => !d.visible), 5000)
             const narrow = figure.width
-            const cells = all("digitCell").filter((c) => c.visible)
+            const cells = all("digitCell", item("wattsFigure")).filter((c) => c.visible)
             compare(cells.length, 3)
             verify(cells.every((c) => c.width === cells[0].width), "one width for every cell")
             for (const c of cells)
@@ -259,7 +259,7 @@ Item {
             rig.model.demoWatts = 1004.5
             rig.run(0.4)
             compare(figure.text, "1005")
-            compare(all("digitCell").filter((c) => c.visible).length, 4)
+            compare(all("digitCell", item("wattsFigure")).filter((c) => c.visible).length, 4)
         }
     }
 }

@@ -18,6 +18,11 @@ Item {
     }
 
     Component {
+        id: rootComponent
+        RootView {}
+    }
+
+    Component {
         id: returnTaker
         // A focused control that takes plain Return for itself.
         Item {
@@ -214,6 +219,26 @@ Item {
             verify(item("startButton").visible && item("startButton").enabled, "Start shows again")
 
             stage.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            compare(model.phase, Phase.Countdown)
+        }
+
+        function test_returnStartsAfterTheErrorBannerIsClosed() {
+            const model = rig.model
+            model.screen = AppScreen.Stage
+            const root = createTemporaryObject(rootComponent, top, {
+                model: model, clock: rig.clock, width: top.width, height: top.height })
+            verify(root)
+            const screen = findChild(root, "stageScreen")
+            tryVerify(() => screen.item !== null, 5000, "the stage shows")
+            screen.item.forceActiveFocus()
+            model.error = "Couldn't reach the Bridge."
+            const banner = findChild(root, "errorBanner")
+            tryVerify(() => banner.visible, 2000)
+            // Closing it with the mouse takes the focus away from the stage to the close button.
+            mouseClick(findChild(banner, "dismiss"))
+            compare(model.error, "")
+            verify(!banner.visible)
             keyClick(Qt.Key_Return)
             compare(model.phase, Phase.Countdown)
         }
