@@ -27,4 +27,10 @@ Window {
         information: root.information
         updates: root.updates
     }
+
+    // Esc and Ctrl+W close it, as they close the program's other secondary windows.
+    Shortcut {
+        sequences: MenuShortcuts.closeWindow
+        onActivated: root.close()
+    }
 }
