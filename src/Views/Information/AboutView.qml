@@ -65,8 +65,9 @@ Pane {
                 model: ["About", "How to play", "Privacy", "Credits & licenses"]
                 TabButton {
                     required property string modelData
-                    // Doubled, or "&" would mark a mnemonic.
+                    // Doubled, or "&" would mark a mnemonic; read as it shows.
                     text: modelData.replace("&", "&&")
+                    Accessible.name: modelData
                 }
             }
         }

@@ -180,4 +180,16 @@ TEST_F(InformationWindow, PagesScrollByKeyboard)
     EXPECT_TRUE(page()->hasActiveFocus());
 }
 
+TEST_F(InformationWindow, SegmentsAreReadAsTheyShow)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    QStringList segments;
+    for (const ReadElement& element : readAloud(about())) {
+        if (element.role == QAccessible::PageTab)
+            segments.append(element.name);
+    }
+    EXPECT_EQ(segments, (QStringList{"About", "How to play", "Privacy", "Credits & licenses"}));
+}
+
 } // namespace
