@@ -20,6 +20,11 @@ MenuItem {
     // Read as it shows: Qt would give a screen reader the marked text, "&&" and all.
     Accessible.name: title
 
+    // No submenus and no check marks here. The style's images for them, though never shown, leave
+    // textures behind that Qt 6.4's software renderer never frees.
+    arrow: null
+    indicator: null
+
     // Runs the item as a click does: its action or its handler, and the menu closes.
     function choose() {
         if (action)
