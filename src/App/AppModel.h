@@ -18,6 +18,7 @@
 #include "Connections/TrainerConnection/TrainerConnection.h"
 #include "GeneratorCore/Generator/GeneratorCondition.h"
 #include "GeneratorCore/Generator/GeneratorEngine.h"
+#include "GeneratorCore/Generator/GeneratorMode.h"
 #include "GeneratorCore/Generator/GeneratorSettings.h"
 #include "GeneratorCore/Hue/HueInventory.h"
 #include "GeneratorCore/Power/PowerFilter.h"
@@ -32,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ class AppModel : public QObject {
     Q_PROPERTY(SetupItem setupFocus READ setupFocus WRITE setSetupFocus NOTIFY setupFocusChanged)
 
     // The settings, one member each; every write stores the whole settings.
-    Q_PROPERTY(QString mode READ modeText WRITE setModeText NOTIFY settingsChanged)
+    Q_PROPERTY(GeneratorMode mode READ mode WRITE setMode NOTIFY settingsChanged)
     Q_PROPERTY(double fullWatts READ fullWatts WRITE setFullWatts NOTIFY settingsChanged)
     Q_PROPERTY(double lowerWatts READ lowerWatts WRITE setLowerWatts NOTIFY settingsChanged)
     Q_PROPERTY(double upperWatts READ upperWatts WRITE setUpperWatts NOTIFY settingsChanged)
@@ -73,7 +75,7 @@ class AppModel : public QObject {
     Q_PROPERTY(double brightness READ brightness NOTIFY brightnessChanged)
 
     // The engine of the current or last round.
-    Q_PROPERTY(QString condition READ conditionText NOTIFY engineChanged)
+    Q_PROPERTY(GeneratorCondition condition READ condition NOTIFY engineChanged)
     Q_PROPERTY(double elapsed READ elapsed NOTIFY engineChanged)
     Q_PROPERTY(double inRange READ inRange NOTIFY engineChanged)
     Q_PROPERTY(double bestStreak READ bestStreak NOTIFY engineChanged)
@@ -125,7 +127,9 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
     Q_PROPERTY(bool hasBlocker READ hasBlocker NOTIFY blockerChanged)
     Q_PROPERTY(QString blockerText READ blockerText NOTIFY blockerChanged)
-    Q_PROPERTY(QString blockerItem READ blockerItem NOTIFY blockerChanged)
+    // The setup item that fixes the blocker; the bike when hasBlockerItem is false.
+    Q_PROPERTY(bool hasBlockerItem READ hasBlockerItem NOTIFY blockerChanged)
+    Q_PROPERTY(SetupItem blockerItem READ blockerItemValue NOTIFY blockerChanged)
     Q_PROPERTY(double previewBrightness READ previewBrightness NOTIFY displayBrightnessChanged)
     Q_PROPERTY(double displayBrightness READ displayBrightness NOTIFY displayBrightnessChanged)
 
@@ -298,11 +302,17 @@ public:
     void streamFailed(const QString& description) { m_session->streamFailed(description); }
 
     // --- QML forms
-    QString modeText() const { return generatorModeText(m_settings.mode); }
+    GeneratorMode mode() const { return m_settings.mode; }
+    // A value that names no game is ignored, as is a text that names none.
+    void setMode(GeneratorMode mode)
+    {
+        if (std::find(allGeneratorModes.begin(), allGeneratorModes.end(), mode) != allGeneratorModes.end())
+            editSettings(&GeneratorSettings::mode, mode);
+    }
     void setModeText(const QString& mode)
     {
         if (const std::optional<GeneratorMode> chosen = generatorModeFromText(mode))
-            editSettings(&GeneratorSettings::mode, *chosen);
+            setMode(*chosen);
     }
     double fullWatts() const { return m_settings.fullWatts; }
     void setFullWatts(double value) { editSettings(&GeneratorSettings::fullWatts, value); }
@@ -325,7 +335,7 @@ public:
     double roadFeelStrength() const { return m_settings.roadFeelStrength; }
     void setRoadFeelStrength(double value) { editSettings(&GeneratorSettings::roadFeelStrength, value); }
     bool settingsValid() const { return m_settings.isValid(); }
-    QString conditionText() const { return generatorConditionText(engine().condition); }
+    GeneratorCondition condition() const { return engine().condition; }
     double elapsed() const { return engine().elapsed; }
     double inRange() const { return engine().inRange; }
     double bestStreak() const { return engine().bestStreak; }
@@ -357,12 +367,8 @@ public:
     bool hasArea() const { return area().has_value(); }
     bool hasBlocker() const { return blocker().has_value(); }
     QString blockerText() const { return blocker().value_or(Blocker{}).text; }
-    // The item's text, or empty when the blocker names none.
-    QString blockerItem() const
-    {
-        const std::optional<SetupItem> item = blocker().value_or(Blocker{}).item;
-        return item ? setupItemText(*item) : QString();
-    }
+    bool hasBlockerItem() const { return blocker().value_or(Blocker{}).item.has_value(); }
+    SetupItem blockerItemValue() const { return blocker().value_or(Blocker{}).item.value_or(SetupItem::bike); }
 
 signals:
     void screenChanged();

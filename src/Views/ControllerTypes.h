@@ -5,13 +5,15 @@
 //
 // QML reads an enumeration's values only by names that begin with a capital, and the controller's are
 // lower case; so QML compares the session phase with the mirror `Phase` (Phase.Paused), whose values
-// are the controller's own. The setup items and screens have mirrors the same way (SetupItem.Bridge,
-// AppScreen.Stage).
+// are the controller's own. The setup items, screens, games and lamp conditions have mirrors the same
+// way (SetupItem.Bridge, AppScreen.Stage, GameMode.Challenge, Condition.Blown).
 
 #include "App/AppModel.h"
 #include "App/Screen.h"
 #include "App/SessionPhase.h"
 #include "App/SetupItem.h"
+#include "GeneratorCore/Generator/GeneratorCondition.h"
+#include "GeneratorCore/Generator/GeneratorMode.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>
@@ -67,3 +69,34 @@ enum class AppScreen {
 Q_ENUM_NS(AppScreen)
 
 } // namespace QmlScreen
+
+// The two games, as QML names them (GameMode.FreeRide), with the controller's values.
+namespace QmlGameMode {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(GameMode)
+
+enum class GameMode {
+    FreeRide = int(GeneratorMode::free),
+    Challenge = int(GeneratorMode::challenge),
+};
+Q_ENUM_NS(GameMode)
+
+} // namespace QmlGameMode
+
+// The lamp's condition in a game, as QML names it (Condition.Overload), with the controller's values.
+namespace QmlCondition {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(Condition)
+
+enum class Condition {
+    Idle = int(GeneratorCondition::idle),
+    Underpowered = int(GeneratorCondition::underpowered),
+    Steady = int(GeneratorCondition::steady),
+    Overload = int(GeneratorCondition::overload),
+    Blowing = int(GeneratorCondition::blowing),
+    Blown = int(GeneratorCondition::blown),
+    Complete = int(GeneratorCondition::complete),
+};
+Q_ENUM_NS(Condition)
+
+} // namespace QmlCondition

@@ -300,6 +300,9 @@ TEST_F(AppModelRules, SettingsAreStoredAtEveryAssignment)
     EXPECT_EQ(GeneratorSettings::fromJson(*preferences.data("generatorSettings")).settings->upperWatts, 210);
     m.setModeText(QStringLiteral("sideways"));
     EXPECT_EQ(m.settings().mode, GeneratorMode::free);
+    // QML may write any number: one that names no game is ignored like an unknown text.
+    m.setMode(GeneratorMode(7));
+    EXPECT_EQ(m.settings().mode, GeneratorMode::free);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <optional>
+
+namespace GeneratorConditions {
+Q_NAMESPACE
 
 // The lamp's state in a game. Its text is the enumerator's name.
 enum class GeneratorCondition {
@@ -16,6 +20,11 @@ enum class GeneratorCondition {
     blown,
     complete,
 };
+Q_ENUM_NS(GeneratorCondition)
+
+} // namespace GeneratorConditions
+
+using GeneratorConditions::GeneratorCondition;
 
 // Every condition, in declaration order.
 inline constexpr std::array<GeneratorCondition, 7> allGeneratorConditions{

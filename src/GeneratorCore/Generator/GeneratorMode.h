@@ -1,16 +1,25 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <optional>
 
-// The two games. Stored and compared by its text; the enumerators are named after those texts.
+namespace GeneratorModes {
+Q_NAMESPACE
+
+// The two games. Stored by its text; the enumerators are named after those texts.
 enum class GeneratorMode {
     free,
     challenge,
 };
+Q_ENUM_NS(GeneratorMode)
+
+} // namespace GeneratorModes
+
+using GeneratorModes::GeneratorMode;
 
 // Every mode, in declaration order.
 inline constexpr std::array<GeneratorMode, 2> allGeneratorModes{GeneratorMode::free, GeneratorMode::challenge};

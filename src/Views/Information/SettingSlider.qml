@@ -54,7 +54,20 @@ ColumnLayout {
             stepSize: root.sliderStep
             snapMode: root.sliderStep > 0 ? Slider.SnapAlways : Slider.NoSnap
             value: root.value
-            onMoved: root.edited(value)
+            // The range by the names Qt's accessibility reads.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
+            // Dragged, or set by a screen reader: an edit. The row's own value (held in the range) is
+            // none; one the caller did not take, or set while disabled, gives way to the row's again.
+            onValueChanged: {
+                const held = Math.min(Math.max(root.value, from), to)
+                if (value === held)
+                    return
+                if (enabled)
+                    root.edited(value)
+                if (value !== Math.min(Math.max(root.value, from), to))
+                    value = Qt.binding(() => root.value)
+            }
 
             Accessible.name: root.accessibleLabel
             Accessible.description: root.spokenValue

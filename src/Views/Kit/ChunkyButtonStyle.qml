@@ -37,6 +37,9 @@ T.Button {
     }
 
     Accessible.name: root.text
+    // Qt 6.4 reports no disabled state, and its press action does not click.
+    Accessible.description: root.enabled ? "" : "Unavailable"
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     contentItem: Row {
         spacing: root.size * 0.4

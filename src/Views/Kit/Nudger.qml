@@ -1,6 +1,7 @@
 // The value stepper: a caption over minus, a whole-number reading with its unit, and plus.
-// It writes `value` only from its buttons and its accessibility action; the caller owns the value
-// and binds it back.
+// It writes `value` only from its buttons and its accessibility actions; the caller owns the value
+// and binds it back. The row of minus, reading and plus is the one element that the keyboard and a
+// screen reader reach: a spin button with the value and its range.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Glowmill
@@ -41,12 +42,6 @@ Column {
         font.weight: Font.Black
     }
 
-    Accessible.role: Accessible.SpinBox
-    Accessible.name: root.label
-    Accessible.description: rules.accessibleValue
-    Accessible.onIncreaseAction: root.increment()
-    Accessible.onDecreaseAction: root.decrement()
-
     RoundedText {
         anchors.horizontalCenter: parent.horizontalCenter
         text: root.label
@@ -59,8 +54,41 @@ Column {
     }
 
     Row {
+        id: spin
+        objectName: "spin"
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: Theme.mediumSpacing
+
+        // What Qt's accessibility reads as the value and its range, by these names; a screen reader
+        // sets `value` directly.
+        property real value: root.value
+        readonly property real minimumValue: root.lower
+        readonly property real maximumValue: root.upper
+        readonly property real stepSize: root.step
+
+        activeFocusOnTab: true
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: root.label
+        Accessible.description: rules.accessibleValue
+        Accessible.focusable: true
+        Accessible.onIncreaseAction: root.increment()
+        Accessible.onDecreaseAction: root.decrement()
+        Keys.onUpPressed: root.increment()
+        Keys.onRightPressed: root.increment()
+        Keys.onDownPressed: root.decrement()
+        Keys.onLeftPressed: root.decrement()
+
+        // The caller's value comes back through the binding and is no new value. One set from outside
+        // goes to the caller within the bounds (nothing for a value that is not a number), and the
+        // binding takes over again, so that the reading stays the caller's.
+        onValueChanged: {
+            if (spin.value === root.value || (isNaN(spin.value) && isNaN(root.value)))
+                return
+            const wanted = Math.min(Math.max(spin.value, root.lower), root.upper)
+            spin.value = Qt.binding(() => root.value)
+            if (!isNaN(wanted) && wanted !== root.value)
+                root.moved(wanted)
+        }
 
         RoundButtonStyle {
             objectName: "minus"
@@ -70,6 +98,8 @@ Column {
             diameter: 30
             enabled: rules.canDecrement
             autoRepeat: true
+            // Not a stop of its own: the keyboard steps the whole stepper.
+            focusPolicy: Qt.NoFocus
             onClicked: root.decrement()
             Accessible.ignored: true
         }
@@ -127,6 +157,7 @@ Column {
             diameter: 30
             enabled: rules.canIncrement
             autoRepeat: true
+            focusPolicy: Qt.NoFocus
             onClicked: root.increment()
             Accessible.ignored: true
         }

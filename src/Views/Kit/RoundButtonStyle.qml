@@ -18,6 +18,9 @@ T.Button {
     implicitWidth: root.diameter
     implicitHeight: root.diameter
     padding: 0
+    // Qt 6.4 reports no disabled state, and its press action does not click.
+    Accessible.description: root.enabled ? "" : "Unavailable"
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     opacity: metrics.opacity(root.enabled)
     scale: metrics.scale(root.down)
 

@@ -67,6 +67,15 @@ void SoftShadow::setCornerRadius(double cornerRadius)
     emit changed();
 }
 
+void SoftShadow::setHollow(bool hollow)
+{
+    if (hollow == m_hollow)
+        return;
+    m_hollow = hollow;
+    update();
+    emit changed();
+}
+
 void SoftShadow::paint(QPainter* painter)
 {
     const double scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
@@ -106,7 +115,8 @@ void SoftShadow::paint(QPainter* painter)
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float coverage = std::clamp(alpha[y * width + x] * a, 0.0f, 1.0f);
+            const float outside = m_hollow ? 1.0f - mask.constScanLine(y)[x] / 255.0f : 1.0f;
+            const float coverage = std::clamp(alpha[y * width + x] * a * outside, 0.0f, 1.0f);
             line[x] =
                 qRgba(int(r * coverage * 255), int(g * coverage * 255), int(b * coverage * 255), int(coverage * 255));
         }

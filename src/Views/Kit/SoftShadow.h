@@ -17,6 +17,9 @@ class SoftShadow : public QQuickPaintedItem {
     // Corner radius of the shape; negative for a capsule (half the shorter side).
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY changed)
     Q_PROPERTY(double spread READ spread NOTIFY changed)
+    // Only outside the shape: the glow around a shape whose own fill is see-through, which a glow
+    // under it would flood.
+    Q_PROPERTY(bool hollow READ hollow WRITE setHollow NOTIFY changed)
 
 public:
     explicit SoftShadow(QQuickItem* parent = nullptr);
@@ -28,6 +31,8 @@ public:
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double cornerRadius);
     double spread() const { return m_radius * 1.5; }
+    bool hollow() const { return m_hollow; }
+    void setHollow(bool hollow);
 
     void paint(QPainter* painter) override;
 
@@ -38,4 +43,5 @@ private:
     QColor m_color = Qt::black;
     double m_radius = 8;
     double m_cornerRadius = -1;
+    bool m_hollow = false;
 };

@@ -1,4 +1,5 @@
-// A system symbol by name, drawn from the bundled symbol font.
+// A system symbol by name, drawn from the bundled symbol font, or from our own drawing where the font
+// has none.
 import QtQuick
 import Glowmill
 
@@ -8,9 +9,20 @@ Text {
     property string name
     property real size: 13
 
-    text: Theme.symbol(root.name)
+    text: picture.available ? "" : Theme.symbol(root.name)
+    width: picture.available ? root.size : implicitWidth
     font.family: Theme.symbolFamily
     font.pixelSize: root.size
     verticalAlignment: Text.AlignVCenter
     horizontalAlignment: Text.AlignHCenter
+
+    SymbolPicture {
+        id: picture
+        anchors.centerIn: parent
+        width: root.size
+        height: root.size
+        name: root.name
+        color: root.color
+        visible: picture.available
+    }
 }

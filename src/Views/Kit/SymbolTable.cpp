@@ -5,14 +5,11 @@
 
 namespace {
 
-// The font's version (1.6) has no plug, no lamp shapes and no cyclist: the nearest glyphs stand in.
-constexpr std::array<std::pair<const char*, char32_t>, 32> table{{
+// The font's version (1.6) has no plug and no cyclist: the nearest glyphs stand in.
+constexpr std::array<std::pair<const char*, char32_t>, 29> table{{
     {"lightbulb.fill", 0xF335},                     // lightbulb
     {"lightbulb.max.fill", 0xF335},                 // lightbulb
     {"lightbulb.2.fill", 0xF335},                   // lightbulb
-    {"lamp.floor.fill", 0xF335},                    // lightbulb
-    {"lamp.desk.fill", 0xF335},                     // lightbulb
-    {"lamp.ceiling.fill", 0xF335},                  // lightbulb
     {"light.strip.2", 0xF32F},                      // led-variant-on
     {"figure.indoor.cycle", 0xF0A3},                // bike
     {"exclamationmark.triangle.fill", 0xF026},      // alert
@@ -41,6 +38,9 @@ constexpr std::array<std::pair<const char*, char32_t>, 32> table{{
     {"xmark", 0xF156},                              // close
 }};
 
+// Nor has it lamp shapes, which the lamp tiles tell apart: those we draw ourselves, in its style.
+constexpr std::array<const char*, 3> pictures{"lamp.floor.fill", "lamp.desk.fill", "lamp.ceiling.fill"};
+
 } // namespace
 
 QString SymbolTable::glyph(QStringView name)
@@ -54,10 +54,21 @@ QString SymbolTable::glyph(QStringView name)
     return {};
 }
 
+QString SymbolTable::picture(QStringView name)
+{
+    for (const char* symbol : pictures) {
+        if (name == QLatin1String(symbol))
+            return QStringLiteral(":/symbols/%1.svg").arg(QLatin1String(symbol));
+    }
+    return {};
+}
+
 QStringList SymbolTable::names()
 {
     QStringList result;
     for (const auto& entry : table)
         result.append(QLatin1String(entry.first));
+    for (const char* symbol : pictures)
+        result.append(QLatin1String(symbol));
     return result;
 }

@@ -73,6 +73,7 @@ Column {
                 font.family: Theme.roundedFamily
                 font.pixelSize: 54
                 font.weight: Font.Black
+                Accessible.name: text + " watts"
             }
             RoundedText {
                 anchors.baseline: wattsValue.baseline
@@ -103,6 +104,8 @@ Column {
                 color: Theme.amber
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.emphasisSize
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         Hint {

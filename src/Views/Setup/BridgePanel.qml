@@ -105,6 +105,8 @@ Column {
                 Column {
                     id: figure
                     required property var modelData
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: figure.modelData.value + " " + figure.modelData.caption
 
                     RoundedText {
                         objectName: figure.modelData.objectName
@@ -152,6 +154,8 @@ Column {
             until: root.model.pairingUntil
             reduceMotion: root.reduceMotion
             clock: root.clock
+            Accessible.role: Accessible.StaticText
+            Accessible.name: shownSeconds === 1 ? "1 second left" : shownSeconds + " seconds left"
         }
         ChunkyButtonStyle {
             objectName: "cancelPairing"

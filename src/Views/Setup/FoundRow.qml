@@ -21,6 +21,8 @@ T.Button {
     rightPadding: 16
     opacity: enabled ? 1 : 0.45
     Accessible.name: root.title + ", " + root.subtitle
+    Accessible.description: root.enabled ? "" : "Unavailable"
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     onClicked: root.perform()
 
     background: Rectangle {

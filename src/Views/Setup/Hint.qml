@@ -3,6 +3,9 @@ import QtQuick
 import Glowmill
 
 RoundedText {
+    // A Text is not in the accessibility tree without a role of its own.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     width: parent ? parent.width : implicitWidth
     color: Theme.textSecondary
     wrapMode: Text.Wrap

@@ -13,7 +13,8 @@ T.Button {
     implicitHeight: Math.max(84, column.implicitHeight + 20)
     opacity: enabled ? 1 : 0.5
     Accessible.name: root.name
-    Accessible.description: root.selected ? "On" : "Off"
+    Accessible.description: (root.selected ? "On" : "Off") + (root.enabled ? "" : ", unavailable")
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     background: Rectangle {
         radius: 16

@@ -113,12 +113,14 @@ Column {
                 filled: true
                 enabled: root.roomChoice !== "" && !root.model.hueBusy
                 onClicked: if (root.roomChoice !== "") root.model.createArea(root.roomChoice)
+                // While busy the spinner leads the label inside the capsule, 8 points before the text.
+                leftPadding: rightPadding + (useRoomSpinner.visible ? useRoomSpinner.width + 8 : 0)
 
                 BusyIndicator {
+                    id: useRoomSpinner
                     objectName: "useRoomSpinner"
                     palette.dark: Theme.text
-                    anchors.right: parent.left
-                    anchors.rightMargin: 8
+                    x: useRoom.rightPadding
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18
                     height: 18

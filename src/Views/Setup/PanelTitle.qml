@@ -22,6 +22,9 @@ Column {
         font.pixelSize: 24
         font.weight: Font.Black
         font.letterSpacing: 1.5
+        // Read as written, not letter by letter as its capitals.
+        Accessible.role: Accessible.Heading
+        Accessible.name: root.text
     }
 
     RoundedText {
@@ -34,5 +37,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.labelSize
         font.weight: Font.DemiBold
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

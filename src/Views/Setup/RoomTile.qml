@@ -13,6 +13,7 @@ T.Button {
     implicitHeight: column.implicitHeight + 20
     Accessible.name: root.name + ", " + root.countText
     Accessible.description: root.chosen ? "Selected" : "Not selected"
+    Accessible.onPressAction: root.clicked()
 
     background: Rectangle {
         radius: 14

@@ -16,7 +16,7 @@ QColor white(double opacity)
 
 } // namespace
 
-SetupRules::SocketStyle SetupRules::socketStyle(bool ready, bool focused)
+SocketStyle SetupRules::socketStyle(bool ready, bool focused)
 {
     const QColor color = ready ? Theme::green() : focused ? Theme::amber() : white(0.35);
     return {
@@ -131,18 +131,4 @@ QString SetupRules::wattsText(double watts, bool fresh)
     if (!fresh || !std::isfinite(watts))
         return QStringLiteral("\u2013");
     return QString::number(static_cast<qint64>(std::trunc(std::clamp(watts, -1e15, 1e15))));
-}
-
-QVariantMap SetupRules::socket(bool ready, bool focused) const
-{
-    const SocketStyle style = socketStyle(ready, focused);
-    return {
-        {QStringLiteral("color"), style.color},
-        {QStringLiteral("symbolColor"), style.symbolColor},
-        {QStringLiteral("fillOpacity"), style.fillOpacity},
-        {QStringLiteral("rimWidth"), style.rimWidth},
-        {QStringLiteral("glow"), style.glow},
-        {QStringLiteral("badge"), style.badge},
-        {QStringLiteral("titleOpacity"), style.titleOpacity},
-    };
 }

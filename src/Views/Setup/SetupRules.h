@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Views/Setup/SocketStyle.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The setup screen's rules: how a socket looks, which cable carries current, which state each panel
@@ -12,6 +13,7 @@
 class SetupRules : public QObject {
     Q_OBJECT
     Q_PROPERTY(int foundTrainerRows READ readFoundTrainerRows CONSTANT)
+    Q_PROPERTY(double focusResponse READ readFocusResponse CONSTANT)
     QML_ELEMENT
     QML_SINGLETON
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
@@ -24,24 +26,16 @@ public:
     enum class LampsState { BridgeFirst, RoomPicker, Chooser };
     Q_ENUM(LampsState)
 
-    // How one socket is drawn; ready wins over focused for the colour.
-    struct SocketStyle {
-        QColor color; // rim, badge glow and, when ready or focused, the symbol
-        QColor symbolColor;
-        double fillOpacity; // of the disc, in the socket colour
-        double rimWidth;
-        bool glow;
-        bool badge;
-        double titleOpacity; // of white
-    };
-
     static constexpr int maximumLampColumns = 4;
     static constexpr int foundTrainerRows = 4;
     static constexpr double cableDashSpeed = 40.0; // points a second
+    // The spring a socket click moves the focus with, in seconds; critically damped.
+    static constexpr double focusResponse = 0.3;
 
     using QObject::QObject;
 
-    static SocketStyle socketStyle(bool ready, bool focused);
+    // Ready wins over focused for the colour.
+    Q_INVOKABLE static SocketStyle socketStyle(bool ready, bool focused);
     // The first cable joins the bike to the Bridge, the second the Bridge to the lamps: current flows
     // only up to the first socket of the chain that is not ready.
     Q_INVOKABLE static bool firstCableLive(bool bikeReady);
@@ -71,6 +65,5 @@ public:
     Q_INVOKABLE static QString wattsText(double watts, bool fresh);
 
     int readFoundTrainerRows() const { return foundTrainerRows; }
-
-    Q_INVOKABLE QVariantMap socket(bool ready, bool focused) const;
+    double readFocusResponse() const { return focusResponse; }
 };

@@ -10,15 +10,54 @@ Item {
     property bool reduceMotion: false
     // The controller's clock, for the drawn cables and the pairing ring; the system's when none.
     property ViewClock clock
+    // Speaks the status lines' and errors' changes (an object with announce(text)); none speaks nothing.
+    property QtObject announcer
 
+    // What a screen-reader user must hear without looking: the bike's and the Bridge's status lines
+    // and errors, and the pairing's call to press the button. Each only on a change, as on the stage.
+    readonly property string bikeLine: root.model.trainer.status
+    readonly property string bridgeLine: SetupRules.discoveryLine(root.model.hueMessage, root.model.discovery.message)
+    readonly property string pairingLine: root.model.hasPairing
+                                          ? "Press the button on top of " + root.model.pairingName + "." : ""
+    onBikeLineChanged: root.announce(root.bikeLine)
+    onBridgeLineChanged: root.announce(root.bridgeLine)
+    onPairingLineChanged: root.announce(root.pairingLine)
+
+    function announce(message) {
+        if (message !== "" && root.announcer)
+            root.announcer.announce(message)
+    }
+
+    // A socket click moves the focus along the spring: the sockets' looks follow it and the old panel
+    // fades out as the new one fades in. Under reduce motion, or when the focus stays, it changes at once.
+    property bool springing: false
+
+    function panelFor(item: int): Component {
+        return item === SetupItem.Bridge ? bridgePanel : item === SetupItem.Lamps ? lampsPanel : bikePanel
+    }
 
     function focusSocket(item) {
-        if (root.reduceMotion) {
+        if (root.reduceMotion || item === root.model.setupFocus) {
             root.model.setupFocus = item
             return
         }
-        panelFade.restart()
+        const leaving = panels.current
+        const coming = leaving === firstPanel ? secondPanel : firstPanel
+        fadeIn.stop()
+        fadeOut.stop()
+        // The leaving panel keeps what it shows; the coming one follows the focus from now on.
+        leaving.shows = leaving.shows
+        root.springing = true
         root.model.setupFocus = item
+        root.springing = false
+        coming.shows = Qt.binding(() => root.model.setupFocus)
+        coming.opacity = 0
+        coming.active = true
+        panels.current = coming
+        fadeOut.target = leaving
+        fadeIn.target = coming
+        fadeOut.start()
+        fadeIn.start()
     }
 
     Column {
@@ -33,6 +72,8 @@ Item {
             font.pixelSize: 44
             font.weight: Font.Black
             font.letterSpacing: 4
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         Item {
@@ -50,6 +91,7 @@ Item {
 
                 SetupSocket {
                     id: bike
+                    springing: root.springing
                     objectName: "bikeSocket"
                     symbol: "figure.indoor.cycle"
                     title: "Bike"
@@ -69,6 +111,7 @@ Item {
                 }
                 SetupSocket {
                     id: bridge
+                    springing: root.springing
                     objectName: "bridgeSocket"
                     symbol: "wifi.router.fill"
                     title: "Hue Bridge"
@@ -88,6 +131,7 @@ Item {
                 }
                 SetupSocket {
                     id: lamps
+                    springing: root.springing
                     objectName: "lampsSocket"
                     symbol: "lightbulb.fill"
                     title: "Lamps"
@@ -115,11 +159,17 @@ Item {
                 color: Theme.fillPanel
                 border.color: Theme.hairline
                 border.width: 1
-                clip: true
+
+                // The contents stay within the rounded shape: clipped to the largest rectangle whose
+                // corners lie inside the frame's corner arcs (a rounded clip would need shaders, which
+                // the software renderer lacks).
+                readonly property real inset: Math.ceil(frame.radius * (1 - Math.SQRT1_2))
 
                 Flickable {
                     id: scroller
                     anchors.fill: parent
+                    anchors.margins: frame.inset
+                    clip: true
                     contentWidth: width
                     contentHeight: content.height
                     // Bounces only when there is something to scroll.
@@ -131,29 +181,67 @@ Item {
                     Item {
                         id: content
                         width: scroller.width
-                        // At least the frame's height, so that a short panel sits in its middle.
-                        height: Math.max(scroller.height, panelLoader.implicitHeight + 48)
+                        // At least the frame's height, so that a short panel sits in its middle; the
+                        // panel keeps 24 points from the frame's edge all round.
+                        readonly property real padding: 24 - frame.inset
+                        height: Math.max(scroller.height, panels.current.implicitHeight + 2 * padding)
 
-                        Loader {
-                            id: panelLoader
-                            objectName: "panel"
-                            x: 24
-                            width: parent.width - 48
-                            y: Math.max(24, (parent.height - implicitHeight) / 2)
-                            sourceComponent: root.model.setupFocus === SetupItem.Bridge ? bridgePanel
-                                           : root.model.setupFocus === SetupItem.Lamps ? lampsPanel : bikePanel
+                        // Two slots, so that a socket click can fade the old panel out while the new one
+                        // fades in; the leaving one takes no input and is gone once it has faded.
+                        Item {
+                            id: panels
+                            anchors.fill: parent
+                            property Loader current: firstPanel
+
+                            Loader {
+                                id: firstPanel
+                                property int shows: root.model.setupFocus
+                                readonly property bool leaving: panels.current !== firstPanel
+                                objectName: firstPanel.leaving ? "leavingPanel" : "panel"
+                                x: content.padding
+                                width: parent.width - 2 * content.padding
+                                y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
+                                enabled: !firstPanel.leaving
+                                // A slot is only a holder: a screen reader reads the panel inside it.
+                                Accessible.ignored: true
+                                sourceComponent: root.panelFor(firstPanel.shows)
+                            }
+                            Loader {
+                                id: secondPanel
+                                property int shows: root.model.setupFocus
+                                readonly property bool leaving: panels.current !== secondPanel
+                                objectName: secondPanel.leaving ? "leavingPanel" : "panel"
+                                x: content.padding
+                                width: parent.width - 2 * content.padding
+                                y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
+                                enabled: !secondPanel.leaving
+                                // A slot is only a holder: a screen reader reads the panel inside it.
+                                Accessible.ignored: true
+                                active: false
+                                sourceComponent: root.panelFor(secondPanel.shows)
+                            }
                         }
                     }
                 }
 
-                NumberAnimation {
-                    id: panelFade
-                    target: panelLoader
+                StageSpring {
+                    id: fadeIn
                     property: "opacity"
+                    response: SetupRules.focusResponse
                     from: 0
                     to: 1
-                    duration: 300
-                    easing.type: Easing.OutCubic
+                }
+                StageSpring {
+                    id: fadeOut
+                    property: "opacity"
+                    response: SetupRules.focusResponse
+                    // From wherever a click before left it.
+                    to: 0
+                    onFinished: {
+                        const gone = fadeOut.target as Loader
+                        if (gone && gone !== panels.current)
+                            gone.active = false
+                    }
                 }
             }
         }

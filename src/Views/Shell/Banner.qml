@@ -60,6 +60,7 @@ Item {
                 width: 16
                 height: 16
                 Accessible.name: "Dismiss"
+                Accessible.onPressAction: clicked()
                 contentItem: SymbolImage {
                     name: "xmark"
                     color: Theme.textMuted

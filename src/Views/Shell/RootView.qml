@@ -83,6 +83,7 @@ Item {
                     enabled: root.idle
                     Accessible.name: bikePlugBody.title
                     Accessible.description: root.model.bikeReady ? "Connected" : "Not connected"
+                    Accessible.onPressAction: if (enabled) clicked()
                     contentItem: Plug {
                         id: bikePlugBody
                         symbol: "figure.indoor.cycle"
@@ -106,6 +107,7 @@ Item {
                     enabled: root.idle
                     Accessible.name: lampsPlugBody.title
                     Accessible.description: root.model.lampsReady ? "Ready" : "Not ready"
+                    Accessible.onPressAction: if (enabled) clicked()
                     contentItem: Plug {
                         id: lampsPlugBody
                         symbol: "lightbulb.2.fill"
@@ -128,6 +130,9 @@ Item {
                     rightPadding: 10
                     topPadding: 4
                     bottomPadding: 4
+                    Accessible.name: "DEMO \u2715"
+                    Accessible.description: "Leave the demo"
+                    Accessible.onPressAction: if (enabled) clicked()
                     ControlTip { text: "Leave the demo" }
                     contentItem: RoundedText {
                         text: "DEMO \u2715"
@@ -204,6 +209,8 @@ Item {
                             color: Theme.text
                             font.pixelSize: Theme.bodySize
                             font.weight: Font.Bold
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
 
@@ -242,6 +249,7 @@ Item {
                 sourceComponent: SetupView {
                     model: root.model
                     clock: root.clock
+                    announcer: root.announcer
                     reduceMotion: root.reduceMotion
                 }
             }

@@ -50,12 +50,26 @@ Rectangle {
             to: StageRules.demoSliderMaximum(root.model.upperWatts)
             stepSize: 1
             value: root.model.demoWatts
+            // The range by the names Qt's accessibility reads.
+            readonly property real minimumValue: from
+            readonly property real maximumValue: to
             enabled: !root.model.automaticDemo
             palette.dark: Theme.amber
             palette.highlight: Theme.amber
             palette.midlight: Theme.track
             palette.light: Theme.text
-            onMoved: root.model.demoWatts = slider.value
+            // Dragged, or set by a screen reader: the controller's value. The controller's own value
+            // (held in the range) is no new one; one the controller did not take, or set while the
+            // automatic pedal runs, gives way to the controller's again.
+            onValueChanged: {
+                const held = Math.min(Math.max(root.model.demoWatts, from), to)
+                if (slider.value === held)
+                    return
+                if (enabled)
+                    root.model.demoWatts = slider.value
+                if (slider.value !== Math.min(Math.max(root.model.demoWatts, from), to))
+                    slider.value = Qt.binding(() => root.model.demoWatts)
+            }
             Accessible.name: "Simulated watts"
         }
 

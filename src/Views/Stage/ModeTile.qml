@@ -38,6 +38,7 @@ T.Button {
     Accessible.description: root.tagline
     Accessible.checkable: true
     Accessible.checked: root.selected
+    Accessible.onPressAction: if (root.enabled) root.clicked()
 
     background: Item {
         SoftShadow {

@@ -167,9 +167,9 @@ void PowerMeter::setEaseSeconds(double seconds)
     emit easeSecondsChanged();
 }
 
-void PowerMeter::setModeText(const QString& mode)
+void PowerMeter::setMode(GeneratorMode mode)
 {
-    const GeneratorMode chosen = generatorModeFromText(mode).value_or(GeneratorMode::free);
+    const GeneratorMode chosen = mode == GeneratorMode::challenge ? mode : GeneratorMode::free;
     if (chosen == m_settings.mode)
         return;
     const int before = litSegments();

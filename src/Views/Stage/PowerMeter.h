@@ -19,8 +19,8 @@ class PowerMeter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double watts READ watts WRITE setWatts NOTIFY wattsChanged)
-    // "free" or "challenge", as the controller publishes the mode.
-    Q_PROPERTY(QString mode READ modeText WRITE setModeText NOTIFY settingsChanged)
+    // As the controller publishes it; a value that names no game reads as the free ride.
+    Q_PROPERTY(GeneratorMode mode READ mode WRITE setMode NOTIFY settingsChanged)
     Q_PROPERTY(double fullWatts READ fullWatts WRITE setFullWatts NOTIFY settingsChanged)
     Q_PROPERTY(double lowerWatts READ lowerWatts WRITE setLowerWatts NOTIFY settingsChanged)
     Q_PROPERTY(double upperWatts READ upperWatts WRITE setUpperWatts NOTIFY settingsChanged)
@@ -69,8 +69,8 @@ public:
 
     double watts() const { return m_watts; }
     void setWatts(double watts);
-    QString modeText() const { return generatorModeText(m_settings.mode); }
-    void setModeText(const QString& mode);
+    GeneratorMode mode() const { return m_settings.mode; }
+    void setMode(GeneratorMode mode);
     double fullWatts() const { return m_settings.fullWatts; }
     void setFullWatts(double watts);
     double lowerWatts() const { return m_settings.lowerWatts; }

@@ -14,8 +14,8 @@ Item {
     property var springs: () => false
 
     readonly property int phase: root.model.phase
-    readonly property bool challenge: root.model.mode === "challenge"
-    readonly property bool blown: root.model.condition === "blown"
+    readonly property bool challenge: root.model.mode === GameMode.Challenge
+    readonly property bool blown: root.model.condition === Condition.Blown
     // The Start button shows: idle with nothing blocking the start.
     readonly property bool startShows: root.phase === Phase.Idle && !root.model.hasBlocker
 
@@ -118,7 +118,7 @@ Item {
                     color: Theme.amber
                     selected: !root.challenge
                     springs: root.springs
-                    onClicked: root.model.mode = "free"
+                    onClicked: root.model.mode = GameMode.FreeRide
                 }
 
                 ModeTile {
@@ -130,7 +130,7 @@ Item {
                     color: Theme.red
                     selected: root.challenge
                     springs: root.springs
-                    onClicked: root.model.mode = "challenge"
+                    onClicked: root.model.mode = GameMode.Challenge
                 }
             }
 
@@ -148,8 +148,8 @@ Item {
                         label: "Full light at"
                         value: root.model.fullWatts
                         step: 10
-                        lower: StageRules.fullWattsLower
-                        upper: StageRules.fullWattsUpper
+                        lower: StageRules.fullWattsRange.lower
+                        upper: StageRules.fullWattsRange.upper
                         unit: "W"
                         color: Theme.amber
                         onMoved: (value) => root.model.fullWatts = value
@@ -167,8 +167,8 @@ Item {
                         label: "Zone from"
                         value: root.model.lowerWatts
                         step: 5
-                        lower: StageRules.lowerWattsLower
-                        upper: StageRules.lowerWattsUpper(root.model.upperWatts)
+                        lower: StageRules.lowerWattsRange(root.model.upperWatts).lower
+                        upper: StageRules.lowerWattsRange(root.model.upperWatts).upper
                         unit: "W"
                         color: Theme.green
                         onMoved: (value) => root.model.lowerWatts = value
@@ -179,8 +179,8 @@ Item {
                         label: "Poof above"
                         value: root.model.upperWatts
                         step: 5
-                        lower: StageRules.upperWattsLower(root.model.lowerWatts)
-                        upper: StageRules.upperWattsUpper
+                        lower: StageRules.upperWattsRange(root.model.lowerWatts).lower
+                        upper: StageRules.upperWattsRange(root.model.lowerWatts).upper
                         unit: "W"
                         color: Theme.red
                         onMoved: (value) => root.model.upperWatts = value
@@ -191,8 +191,8 @@ Item {
                         label: "Round"
                         value: root.model.duration
                         step: 15
-                        lower: StageRules.durationLower
-                        upper: StageRules.durationUpper
+                        lower: StageRules.durationRange.lower
+                        upper: StageRules.durationRange.upper
                         unit: "s"
                         color: Theme.text
                         onMoved: (value) => root.model.duration = value
@@ -208,15 +208,15 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: root.model.hasBlocker
                 text: root.model.blockerText
-                symbol: root.model.blockerItem !== "" ? "powerplug.fill"
+                symbol: root.model.hasBlockerItem ? "powerplug.fill"
                       : root.model.hasRecovery ? "arrow.counterclockwise" : "figure.indoor.cycle"
                 color: Theme.text
                 size: 20
                 // A restore follows the same rule as the banner's "Put them back".
-                enabled: root.model.blockerItem !== "" || root.model.canRecoverLights
+                enabled: root.model.hasBlockerItem || root.model.canRecoverLights
                 onClicked: {
-                    if (root.model.blockerItem !== "")
-                        root.model.openSetup(({ bike: SetupItem.Bike, bridge: SetupItem.Bridge, lamps: SetupItem.Lamps })[root.model.blockerItem])
+                    if (root.model.hasBlockerItem)
+                        root.model.openSetup(root.model.blockerItem)
                     else if (root.model.hasRecovery)
                         root.model.recoverLights()
                 }
@@ -319,7 +319,7 @@ Item {
                 HudStat {
                     objectName: "zoneFigure"
                     title: "In the zone"
-                    value: StageRules.zone(root.model.inRange, root.model.elapsed) + "%"
+                    value: StageRules.zonePercent(root.model.inRange, root.model.elapsed) + "%"
                     color: Theme.green
                 }
 
@@ -331,7 +331,7 @@ Item {
 
                 HudStat {
                     objectName: "lastedFigure"
-                    title: StageRules.lastedTitleFor(root.model.condition)
+                    title: StageRules.lastedTitle(root.model.condition)
                     value: StageRules.clock(root.model.elapsed)
                     color: root.blown ? Theme.red : Theme.text
                 }
@@ -344,7 +344,7 @@ Item {
                 ChunkyButtonStyle {
                     objectName: "againButton"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: StageRules.againTitleFor(root.model.condition)
+                    text: StageRules.againTitle(root.model.condition)
                     symbol: "arrow.counterclockwise"
                     color: Theme.amber
                     size: 20

@@ -7,23 +7,28 @@
 
 namespace {
 
-GeneratorCondition conditionFrom(const QString& text)
+// QML passes any number for an enumeration; one that names none reads as the first value.
+SessionPhase known(SessionPhase phase)
 {
-    return generatorConditionFromText(text).value_or(GeneratorCondition::idle);
+    return phase >= SessionPhase::idle && phase <= SessionPhase::stopping ? phase : SessionPhase::idle;
 }
 
-GeneratorMode modeFrom(const QString& text)
+GeneratorCondition known(GeneratorCondition condition)
 {
-    return generatorModeFromText(text).value_or(GeneratorMode::free);
+    return std::find(allGeneratorConditions.begin(), allGeneratorConditions.end(), condition) !=
+                   allGeneratorConditions.end()
+               ? condition
+               : GeneratorCondition::idle;
 }
 
-SessionPhase phaseFrom(int phase)
+GeneratorMode known(GeneratorMode mode)
 {
-    return phase >= int(SessionPhase::idle) && phase <= int(SessionPhase::stopping) ? SessionPhase(phase)
-                                                                                    : SessionPhase::idle;
+    return std::find(allGeneratorModes.begin(), allGeneratorModes.end(), mode) != allGeneratorModes.end()
+               ? mode
+               : GeneratorMode::free;
 }
 
-StageRules::Callout byCondition(GeneratorCondition condition, GeneratorMode mode, double brightness)
+StageCallout byCondition(GeneratorCondition condition, GeneratorMode mode, double brightness)
 {
     const QColor white = Qt::white;
     switch (condition) {
@@ -49,11 +54,12 @@ StageRules::Callout byCondition(GeneratorCondition condition, GeneratorMode mode
 
 } // namespace
 
-StageRules::Callout StageRules::callout(SessionPhase phase, GeneratorCondition condition, GeneratorMode mode,
-                                        double brightness)
+StageCallout StageRules::callout(SessionPhase phase, GeneratorCondition condition, GeneratorMode mode,
+                                 double brightness)
 {
     const QColor white = Qt::white;
-    switch (phase) {
+    mode = known(mode);
+    switch (known(phase)) {
     case SessionPhase::idle:
         return {generatorModeTitle(mode), white};
     case SessionPhase::starting:
@@ -62,7 +68,7 @@ StageRules::Callout StageRules::callout(SessionPhase phase, GeneratorCondition c
         return {QStringLiteral("Get ready"), white};
     case SessionPhase::running:
     case SessionPhase::result:
-        return byCondition(condition, mode, brightness);
+        return byCondition(known(condition), mode, brightness);
     case SessionPhase::paused:
         return {QStringLiteral("Paused"), white};
     case SessionPhase::stopping:
@@ -96,12 +102,12 @@ double StageRules::bulbHeight(double stageHeight, double lowerHeight)
     return std::min(std::max(stageHeight - lowerHeight, compact(stageHeight) ? 70.0 : 120.0), 320.0);
 }
 
-StageRules::Range StageRules::lowerWattsRange(double upperWatts)
+StageRange StageRules::lowerWattsRange(double upperWatts)
 {
     return {20, std::max(upperWatts - 5, 20.0)};
 }
 
-StageRules::Range StageRules::upperWattsRange(double lowerWatts)
+StageRange StageRules::upperWattsRange(double lowerWatts)
 {
     return {std::min(lowerWatts + 5, 900.0), 900};
 }
@@ -130,8 +136,8 @@ QString StageRules::againTitle(GeneratorCondition condition)
     return condition == GeneratorCondition::blown ? QStringLiteral("Flip the breaker") : QStringLiteral("Again");
 }
 
-std::optional<QString> StageRules::phaseAnnouncement(SessionPhase phase, const QString& statusNote,
-                                                     const QString& calloutText, GeneratorMode mode, int zonePercent)
+StageAnnouncement StageRules::phaseAnnouncement(SessionPhase phase, const QString& statusNote,
+                                                const QString& calloutText, GeneratorMode mode, int zonePercent)
 {
     switch (phase) {
     case SessionPhase::running:
@@ -154,55 +160,16 @@ std::optional<QString> StageRules::phaseAnnouncement(SessionPhase phase, const Q
     return std::nullopt;
 }
 
-std::optional<QString> StageRules::countdownAnnouncement(SessionPhase phase, int countdown)
+StageAnnouncement StageRules::countdownAnnouncement(SessionPhase phase, int countdown)
 {
     if (phase != SessionPhase::countdown || countdown < 1)
         return std::nullopt;
     return QString::number(countdown);
 }
 
-std::optional<QString> StageRules::conditionAnnouncement(SessionPhase phase, GeneratorCondition condition)
+StageAnnouncement StageRules::conditionAnnouncement(SessionPhase phase, GeneratorCondition condition)
 {
     if (phase != SessionPhase::running || condition != GeneratorCondition::overload)
         return std::nullopt;
     return QStringLiteral("Too much power. Ease off the pedals.");
-}
-
-QString StageRules::calloutText(int phase, const QString& condition, const QString& mode, double brightness) const
-{
-    return callout(phaseFrom(phase), conditionFrom(condition), modeFrom(mode), brightness).text;
-}
-
-QColor StageRules::calloutColor(int phase, const QString& condition, const QString& mode, double brightness) const
-{
-    return callout(phaseFrom(phase), conditionFrom(condition), modeFrom(mode), brightness).color;
-}
-
-QString StageRules::lastedTitleFor(const QString& condition) const
-{
-    return lastedTitle(conditionFrom(condition));
-}
-
-QString StageRules::againTitleFor(const QString& condition) const
-{
-    return againTitle(conditionFrom(condition));
-}
-
-QString StageRules::phaseMessage(int phase, const QString& statusNote, const QString& condition, const QString& mode,
-                                 double brightness, int zonePercent) const
-{
-    const SessionPhase p = phaseFrom(phase);
-    const GeneratorMode m = modeFrom(mode);
-    return phaseAnnouncement(p, statusNote, callout(p, conditionFrom(condition), m, brightness).text, m, zonePercent)
-        .value_or(QString());
-}
-
-QString StageRules::countdownMessage(int phase, int countdown) const
-{
-    return countdownAnnouncement(phaseFrom(phase), countdown).value_or(QString());
-}
-
-QString StageRules::conditionMessage(int phase, const QString& condition) const
-{
-    return conditionAnnouncement(phaseFrom(phase), conditionFrom(condition)).value_or(QString());
 }

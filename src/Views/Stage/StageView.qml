@@ -25,15 +25,14 @@ FocusScope {
     readonly property real shownBulbHeight: bulbSpring.value
     readonly property real bulbScale: root.shownBulbHeight / 300
     readonly property bool still: root.reduceMotion || root.model.gentleEffects
-    readonly property bool challenge: root.model.mode === "challenge"
-    readonly property string calloutText: StageRules.calloutText(root.phase, root.model.condition, root.model.mode,
-                                                                 root.model.brightness)
-    readonly property color calloutColor: StageRules.calloutColor(root.phase, root.model.condition, root.model.mode,
-                                                                  root.model.brightness)
-    readonly property bool blownResult: root.phase === Phase.Result && root.model.condition === "blown"
+    readonly property bool challenge: root.model.mode === GameMode.Challenge
+    readonly property var calloutNow: StageRules.callout(root.phase, root.model.condition, root.model.mode,
+                                                         root.model.brightness)
+    readonly property bool blownResult: root.phase === Phase.Result && root.model.condition === Condition.Blown
     readonly property bool danger: root.phase === Phase.Running
-                                   && (root.model.condition === "overload" || root.model.condition === "blowing")
-    readonly property int zonePercent: StageRules.zone(root.model.inRange, root.model.elapsed)
+                                   && (root.model.condition === Condition.Overload
+                                       || root.model.condition === Condition.Blowing)
+    readonly property int zonePercent: StageRules.zonePercent(root.model.inRange, root.model.elapsed)
 
     focus: true
 
@@ -42,7 +41,7 @@ FocusScope {
     // what follows from it moves while a resize or anything else lands at once. Under reduce motion
     // nothing is armed; the state counts as settled again when motion comes back.
     property int settledPhase: -1
-    property string settledMode
+    property int settledMode
     readonly property bool unsettled: root.settledPhase >= 0
                                       && (root.phase !== root.settledPhase || root.model.mode !== root.settledMode)
 
@@ -90,7 +89,7 @@ FocusScope {
 
     // The moments spoken: a phase, a countdown number, an overload. Each only on a change.
     // The condition last seen, to speak only its changes; set once, then only by the handler.
-    property string lastCondition
+    property int lastCondition
     Component.onCompleted: {
         root.lastCondition = root.model.condition
         root.settle()
@@ -98,17 +97,20 @@ FocusScope {
     Connections {
         target: root.model
         function onPhaseChanged() {
-            root.announce(StageRules.phaseMessage(root.model.phase, root.model.statusNote, root.model.condition,
-                                                  root.model.mode, root.model.brightness, root.zonePercent))
+            // The callout of this very moment: the bound one may not have followed the phase yet.
+            const said = StageRules.callout(root.model.phase, root.model.condition, root.model.mode,
+                                            root.model.brightness)
+            root.announce(StageRules.phaseAnnouncement(root.model.phase, root.model.statusNote, said.text,
+                                                       root.model.mode, root.zonePercent).text)
         }
         function onCountdownChanged() {
-            root.announce(StageRules.countdownMessage(root.model.phase, root.model.countdown))
+            root.announce(StageRules.countdownAnnouncement(root.model.phase, root.model.countdown).text)
         }
         function onEngineChanged() {
             if (root.model.condition === root.lastCondition)
                 return
             root.lastCondition = root.model.condition
-            root.announce(StageRules.conditionMessage(root.model.phase, root.model.condition))
+            root.announce(StageRules.conditionAnnouncement(root.model.phase, root.model.condition).text)
         }
     }
 
@@ -189,7 +191,7 @@ FocusScope {
                         anchors.top: parent.top
                         alignment: Qt.AlignRight
                         title: root.challenge ? "In the zone" : "Light"
-                        value: (root.challenge ? root.zonePercent : StageRules.percentOf(root.model.brightness)) + "%"
+                        value: (root.challenge ? root.zonePercent : StageRules.percent(root.model.brightness)) + "%"
                         color: root.challenge ? Theme.green : Theme.glow
                     }
                 }
@@ -246,8 +248,8 @@ FocusScope {
 
                         CalloutLine {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: root.calloutText
-                            color: root.danger ? Theme.text : root.calloutColor
+                            text: root.calloutNow.text
+                            color: root.danger ? Theme.text : root.calloutNow.color
                             big: root.blownResult
                             danger: root.danger
                             fades: !root.reduceMotion

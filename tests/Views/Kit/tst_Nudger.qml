@@ -31,12 +31,14 @@ Item {
         property var minus
         property var plus
         property var number
+        property var spin
 
         function init() {
             minus = findChild(nudger, "minus")
             plus = findChild(nudger, "plus")
             number = findChild(nudger, "number")
-            verify(minus && plus && number)
+            spin = findChild(nudger, "spin")
+            verify(minus && plus && number && spin)
         }
 
         function test_clicksStepAndClampAtTheBounds_data() {
@@ -76,7 +78,7 @@ Item {
         function test_readingTruncatesAndShowsNonFiniteAsABound(data) {
             goal.watts = data.value
             compare(number.text, data.shown)
-            compare(nudger.Accessible.description, data.shown + " W")
+            compare(spin.Accessible.description, data.shown + " W")
         }
 
         function test_digitsTakeEqualWidths() {
@@ -111,7 +113,54 @@ Item {
             compare(goal.watts, 600)
             nudger.decrement()
             compare(goal.watts, 590)
-            compare(nudger.Accessible.name, "Full light")
+            compare(spin.Accessible.name, "Full light")
+            compare(spin.Accessible.role, Accessible.SpinBox)
+        }
+
+        SignalSpy {
+            id: moves
+            target: nudger
+            signalName: "moved"
+        }
+
+        // A screen reader sets the spin button's value: the caller gets it within the bounds, and the
+        // reading goes on following the caller, whose own changes are no moves.
+        function test_aValueSetFromOutsideGoesToTheCallerWithinTheBounds_data() {
+            return [
+                { tag: "inside", start: 100, set: 333, stored: 333 },
+                { tag: "above the bounds", start: 100, set: 5000, stored: 600 },
+                { tag: "below the bounds", start: 100, set: -20, stored: 50 },
+                { tag: "not a number", start: 100, set: NaN, stored: 100 },
+                { tag: "the bound it already holds", start: 600, set: 900, stored: 600 },
+            ]
+        }
+        function test_aValueSetFromOutsideGoesToTheCallerWithinTheBounds(data) {
+            goal.watts = data.start
+            moves.clear()
+            spin.value = data.set
+            compare(goal.watts, data.stored)
+            compare(spin.value, data.stored)
+            compare(moves.count, data.stored === data.start ? 0 : 1)
+            goal.watts = 210
+            compare(spin.value, 210)
+            compare(number.text, "210")
+            compare(moves.count, data.stored === data.start ? 0 : 1)
+        }
+
+        // One keyboard stop with the arrow keys; minus and plus are no stops of their own.
+        function test_theKeyboardStepsTheWholeStepper() {
+            goal.watts = 100
+            verify(spin.activeFocusOnTab)
+            compare(minus.focusPolicy, Qt.NoFocus)
+            compare(plus.focusPolicy, Qt.NoFocus)
+            spin.forceActiveFocus()
+            keyClick(Qt.Key_Up)
+            compare(goal.watts, 110)
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Down)
+            compare(goal.watts, 90)
+            keyClick(Qt.Key_Right)
+            compare(goal.watts, 100)
         }
     }
 }

@@ -40,7 +40,7 @@ class SocketStyles : public testing::TestWithParam<SocketCase> {};
 TEST_P(SocketStyles, ReadyWinsTheColourAndFocusTheShape)
 {
     const auto& c = GetParam();
-    const SetupRules::SocketStyle style = SetupRules::socketStyle(c.ready, c.focused);
+    const SocketStyle style = SetupRules::socketStyle(c.ready, c.focused);
     EXPECT_EQ(style.color, c.color);
     EXPECT_EQ(style.symbolColor, c.symbol);
     EXPECT_DOUBLE_EQ(style.fillOpacity, c.fill);

@@ -113,6 +113,31 @@ Item {
             compare(panel.roomChoice, "")
         }
 
+        function test_whileBusyTheSpinnerSitsInsideUseThisRoom() {
+            connectedBridge()
+            click(find("fromRoom"))
+            click(tiles("roomGrid")[0])
+            const use = find("useRoom")
+            const cancel = find("cancelRoom")
+            const spinner = find("useRoomSpinner")
+            const idleWidth = use.width
+            click(use)
+            verify(rig.model.hueBusy, "the creation runs")
+            verify(spinner.visible)
+            waitForItemPolished(use.parent)
+            const button = use.mapToItem(panel, 0, 0, use.width, use.height)
+            const spun = spinner.mapToItem(panel, 0, 0, spinner.width, spinner.height)
+            const other = cancel.mapToItem(panel, 0, 0, cancel.width, cancel.height)
+            verify(spun.x >= button.x && spun.y >= button.y && spun.x + spun.width <= button.x + button.width
+                   && spun.y + spun.height <= button.y + button.height,
+                   "the spinner " + JSON.stringify(spun) + " lies within the button " + JSON.stringify(button))
+            verify(spun.x + spun.width <= other.x || spun.x >= other.x + other.width,
+                   "clear of Cancel " + JSON.stringify(other))
+            const label = use.contentItem.mapToItem(panel, 0, 0, use.contentItem.width, use.contentItem.height)
+            verify(spun.x + spun.width + 8 <= label.x + 0.5, "before the label " + JSON.stringify(label))
+            verify(use.width > idleWidth, "the button makes room for it")
+        }
+
         function test_selectAllAndClearGoThroughTheControllersToggle() {
             connectedBridge()
             click(find("clear"))

@@ -10,6 +10,12 @@ Item {
 
     SetupRig { id: rig }
 
+    QtObject {
+        id: spokenLines
+        property var spoken: []
+        function announce(message) { spoken = spoken.concat([message]) }
+    }
+
     Loader {
         id: loader
         anchors.fill: parent
@@ -17,6 +23,7 @@ Item {
         sourceComponent: SetupView {
             model: rig.model
             clock: rig.clock
+            announcer: spokenLines
         }
     }
 
@@ -55,6 +62,26 @@ Item {
             rig.model.trainer.connect("F1:22:33:44:55:66")
             rig.run(1)
             compare(rig.model.trainer.connectedName, "KICKR", rig.model.trainer.status)
+        }
+
+        // A screen-reader user hears the status lines and errors change, once each, and the call to
+        // press the Bridge's button.
+        function test_statusLinesAndErrorsAreSpokenOnChanges() {
+            rig.model.setupFocus = SetupItem.Bridge
+            spokenLines.spoken = []
+            rig.failDiscovery()
+            const unavailable = "Discovery unavailable. Start the Avahi service, or enter the Bridge address."
+            compare(spokenLines.spoken, [unavailable])
+            rig.model.hueMessage = "No button press. Try again."
+            rig.model.hueMessage = "No button press. Try again."
+            compare(spokenLines.spoken, [unavailable, "No button press. Try again."])
+            // Cleared, the line falls back to discovery's, which is spoken again.
+            rig.model.hueMessage = ""
+            compare(spokenLines.spoken, [unavailable, "No button press. Try again.", unavailable])
+
+            spokenLines.spoken = []
+            rig.model.trainer.disconnect(false, "Connection canceled. Pedal and try again.")
+            compare(spokenLines.spoken, ["Connection canceled. Pedal and try again."])
         }
 
         function test_clickingASocketMovesTheFocusAndSwapsThePanel_data() {

@@ -159,17 +159,23 @@ TEST(StageRules, AnnouncementsSayEachMomentOnce)
     EXPECT_FALSE(StageRules::conditionAnnouncement(P::running, C::blowing).has_value());
 }
 
-TEST(StageRules, QmlFormsReadTheControllersTexts)
+TEST(StageRules, QmlReachesTheRulesWithTheControllersValues)
 {
-    StageRules rules;
-    EXPECT_EQ(rules.calloutText(int(P::running), "steady", "challenge", 0.5), "In the zone");
-    EXPECT_EQ(rules.calloutColor(int(P::result), "blown", "challenge", 0), Theme::red());
+    EXPECT_EQ(StageRules::callout(P::running, C::steady, M::challenge, 0.5).text, "In the zone");
+    EXPECT_EQ(StageRules::callout(P::result, C::blown, M::challenge, 0).color, Theme::red());
     // The result's message carries the callout of that moment.
-    EXPECT_EQ(rules.phaseMessage(int(P::result), {}, "complete", "challenge", 0.8, 50),
+    EXPECT_EQ(StageRules::phaseAnnouncement(
+                  P::result, {}, StageRules::callout(P::result, C::complete, M::challenge, 0.8).text, M::challenge, 50)
+                  .text(),
               "You kept the light on!. In the zone 50 percent.");
-    EXPECT_EQ(rules.countdownMessage(int(P::idle), 3), "");
+    EXPECT_EQ(StageRules::countdownAnnouncement(P::idle, 3).text(), "");
     // A phase out of range reads as idle rather than as garbage.
-    EXPECT_EQ(rules.calloutText(42, "steady", "free", 1), "Free ride");
+    EXPECT_EQ(StageRules::callout(P(42), C::steady, M::free, 1).text, "Free ride");
+    // QML hands over any number for an enumeration: one that names no condition or game reads as the
+    // idle condition or the free ride.
+    EXPECT_EQ(StageRules::callout(P::running, C(99), M::free, 1).text, "Pedal!");
+    EXPECT_EQ(StageRules::callout(P::idle, C::idle, M(7), 0).text, "Free ride");
+    EXPECT_EQ(StageRules::callout(P::running, C::steady, M(-1), 0.5).text, "Powered");
 }
 
 } // namespace

@@ -114,7 +114,7 @@ Item {
             const area = item("bulbArea")
             const free = item("freeTile")
             const challenge = item("challengeTile")
-            rig.model.mode = "challenge"
+            rig.model.mode = GameMode.Challenge
             compare(free.lit, 0)
             compare(challenge.lit, 1)
             verify(!item("fullNudger").visible)
@@ -185,7 +185,7 @@ Item {
             const free = item("freeTile")
             const challenge = item("challengeTile")
             mouseClick(challenge)
-            compare(rig.model.mode, "challenge")
+            compare(rig.model.mode, GameMode.Challenge)
             const full = item("fullNudger")
             const lower = item("lowerNudger")
             const seen = follow(() => [challenge.lit, free.lit],
@@ -214,7 +214,7 @@ Item {
             verify(challenge.visible, "the idle row is still on its way out")
             // Where the game tile was, nothing is pressed; the row coming in takes its presses at once.
             mouseClick(challenge, challenge.width - 20, challenge.height / 2)
-            compare(rig.model.mode, "free")
+            compare(rig.model.mode, GameMode.FreeRide)
             mouseClick(pause)
             compare(rig.model.phase, Phase.Paused)
         }

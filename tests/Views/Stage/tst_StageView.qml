@@ -124,7 +124,7 @@ Item {
             tryVerify(() => !item("countdownBadge").visible, 5000, "and fades away")
             compare(item("hudLeft").title, "Time")
             compare(item("hudRight").title, "Light")
-            compare(item("hudRight").value, StageRules.percentOf(model.brightness) + "%")
+            compare(item("hudRight").value, StageRules.percent(model.brightness) + "%")
 
             mouseClick(item("pauseButton"))
             compare(model.phase, Phase.Paused)
@@ -144,13 +144,13 @@ Item {
             showing(["idleRow", "startButton", "demoPedal"])
         }
 
-        function root_zone() { return StageRules.zone(rig.model.inRange, rig.model.elapsed) }
+        function root_zone() { return StageRules.zonePercent(rig.model.inRange, rig.model.elapsed) }
 
         function test_challengeThatBlowsOut() {
             show()
             const model = rig.model
             mouseClick(item("challengeTile"))
-            compare(model.mode, "challenge")
+            compare(model.mode, GameMode.Challenge)
             verify(isShown(item("lowerNudger")) && isShown(item("upperNudger")) && isShown(item("durationNudger")))
             verify(!isShown(item("fullNudger")))
 
@@ -165,7 +165,7 @@ Item {
             verify(root_zone() > 0)
             model.demoWatts = 230
             runUntil(() => model.phase === Phase.Result, 60)
-            compare(model.condition, "blown")
+            compare(model.condition, Condition.Blown)
             showing(["againButton", "stopButton", "sunButton", "resultFigures", "hud", "demoPedal"])
             compare(item("calloutText").text, "Poof!")
             compare(item("calloutText").font.pixelSize, 52)
@@ -176,8 +176,8 @@ Item {
             const spoken = rig.spoken()
             verify(spoken.indexOf("Too much power. Ease off the pedals.") >= 0, spoken)
             compare(spoken[spoken.length - 1],
-                    "Poof!. In the zone " + StageRules.zone(model.inRange, model.elapsed) + " percent.")
-            compare(item("zoneFigure").value, StageRules.zone(model.inRange, model.elapsed) + "%")
+                    "Poof!. In the zone " + StageRules.zonePercent(model.inRange, model.elapsed) + " percent.")
+            compare(item("zoneFigure").value, StageRules.zonePercent(model.inRange, model.elapsed) + "%")
 
             mouseClick(item("againButton"))
             compare(model.phase, Phase.Countdown)

@@ -23,5 +23,5 @@ Item {
         clock: rig.clock
     }
 
-    Component.onCompleted: { rig.model.mode = "challenge" }
+    Component.onCompleted: { rig.model.mode = GameMode.Challenge }
 }

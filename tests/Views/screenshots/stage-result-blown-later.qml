@@ -23,5 +23,5 @@ Item {
         clock: rig.clock
     }
 
-    Component.onCompleted: { rig.model.mode = "challenge"; rig.model.demoWatts = 150; rig.run(0.4); rig.model.start(); rig.run(6); rig.model.demoWatts = 230; for (let i = 0; i < 1000 && rig.model.phase !== Phase.Result; ++i) rig.run(0.04); rig.run(2) }
+    Component.onCompleted: { rig.model.mode = GameMode.Challenge; rig.model.demoWatts = 150; rig.run(0.4); rig.model.start(); rig.run(6); rig.model.demoWatts = 230; for (let i = 0; i < 1000 && rig.model.phase !== Phase.Result; ++i) rig.run(0.04); rig.run(2) }
 }

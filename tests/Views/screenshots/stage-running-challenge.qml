@@ -23,5 +23,5 @@ Item {
         clock: rig.clock
     }
 
-    Component.onCompleted: { rig.model.mode = "challenge"; rig.model.demoWatts = 150; rig.run(0.4); rig.model.start(); rig.run(9) }
+    Component.onCompleted: { rig.model.mode = GameMode.Challenge; rig.model.demoWatts = 150; rig.run(0.4); rig.model.start(); rig.run(9) }
 }
