@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -439,6 +440,41 @@ TEST(AccessibilityTree, SettingsSlidersHaveRangesAndReachTheController)
     ASSERT_NE(smoothing, nullptr);
     EXPECT_NE(smoothing->description, before) << "the controller never took the value";
     EXPECT_NEAR(*smoothing->value, to, 1e-9);
+}
+
+// The information windows as a screen reader reads them: Quick Start's title and guides are headings,
+// each step and game line is read once and without its markup, and Settings' "About & credits" reads as
+// it shows.
+TEST(AccessibilityTree, TheInformationWindowsReadAsTheyShow)
+{
+    AccessibleProgram program;
+    START_PROGRAM(program, {QStringLiteral("--demo")}, true);
+
+    QList<Node> tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "Got it"); });
+    const auto count = [&](const char* name) {
+        return std::count_if(tree.begin(), tree.end(),
+                             [&](const Node& node) { return node.shown() && node.name == QString::fromUtf8(name); });
+    };
+    for (const char* heading : {"You are the generator.", "Try the demo", "Use your bike & lights"}) {
+        const Node* node = find(tree, QString::fromUtf8(heading));
+        ASSERT_NE(node, nullptr) << heading << " is not read\n" << describe(tree);
+        EXPECT_EQ(node->role, "heading") << heading;
+        EXPECT_EQ(count(heading), 1) << heading;
+    }
+    EXPECT_EQ(count("1. Choose Just try the demo."), 1) << describe(tree);
+    EXPECT_EQ(count("Choose Just try the demo."), 0) << "a step is read twice\n" << describe(tree);
+    EXPECT_EQ(count("Free ride \u2014 More watts, brighter lights."), 1) << describe(tree);
+    for (const Node& node : tree)
+        EXPECT_FALSE(node.name.contains('<')) << "markup in " << node.name.toStdString();
+
+    ASSERT_TRUE(program.press("Settings")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "About & credits"); });
+    const Node* about = find(tree, "About & credits");
+    ASSERT_NE(about, nullptr) << describe(tree);
+    EXPECT_EQ(about->role, "push button");
+
+    for (const Node& node : tree)
+        EXPECT_FALSE(node.shown() && node.name.contains("&&")) << node.name.toStdString();
 }
 
 } // namespace

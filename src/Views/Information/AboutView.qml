@@ -65,8 +65,9 @@ Pane {
                 model: ["About", "How to play", "Privacy", "Credits & licenses"]
                 TabButton {
                     required property string modelData
-                    // Doubled, or "&" would mark a mnemonic.
+                    // Doubled, or "&" would mark a mnemonic; read as it shows.
                     text: modelData.replace("&", "&&")
+                    Accessible.name: modelData
                 }
             }
         }
@@ -74,6 +75,7 @@ Pane {
         // Made anew for each page, so that a page always opens at its top.
         Loader {
             objectName: "pageArea"
+            focus: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             // The pages in the order of the tabs' cases, which is also the picker's order.
@@ -105,6 +107,30 @@ Pane {
             width: scrolled.availableWidth - 8
             y: 6
             spacing: Theme.roomySpacing
+        }
+
+        // The page takes the focus as it opens (and from Tab), and then scrolls by keyboard: the arrows
+        // by a line, Page Up and Page Down by a page less a line, Home and End to either end.
+        focus: true
+        focusPolicy: Qt.StrongFocus
+        Keys.onPressed: event => event.accepted = scrollByKey(event.key)
+
+        function scrollByKey(key: int): bool {
+            const flickable = contentItem as Flickable
+            const line = 40
+            const last = Math.max(0, flickable.contentHeight - flickable.height)
+            const steps = {
+                [Qt.Key_Up]: flickable.contentY - line,
+                [Qt.Key_Down]: flickable.contentY + line,
+                [Qt.Key_PageUp]: flickable.contentY - (flickable.height - line),
+                [Qt.Key_PageDown]: flickable.contentY + (flickable.height - line),
+                [Qt.Key_Home]: 0,
+                [Qt.Key_End]: last,
+            }
+            if (!(key in steps))
+                return false
+            flickable.contentY = Math.min(Math.max(steps[key], 0), last)
+            return true
         }
     }
 

@@ -17,6 +17,13 @@ Window {
     AboutView {
         objectName: "aboutView"
         anchors.fill: parent
+        focus: true
         information: root.information
+    }
+
+    // Esc and Ctrl+W close it, as they close the program's other secondary windows.
+    Shortcut {
+        sequences: MenuShortcuts.closeWindow
+        onActivated: root.close()
     }
 }

@@ -263,6 +263,8 @@ Pane {
                 Button {
                     objectName: "aboutCredits"
                     text: "About && credits"
+                    // Qt hands a screen reader the text as written, "&&" and all.
+                    Accessible.name: "About & credits"
                     onClicked: root.app.openInformation("About")
                 }
             }

@@ -26,11 +26,13 @@ ColumnLayout {
             Accessible.role: Accessible.Heading
             Accessible.name: root.title
 
+            // The row is the heading; its text is not read a second time.
             Label {
                 text: root.title
                 font.family: Theme.roundedFamily
                 font.pixelSize: Theme.headingSize
                 font.weight: Font.DemiBold
+                Accessible.ignored: true
             }
             SymbolImage {
                 name: root.symbol
@@ -71,6 +73,8 @@ ColumnLayout {
                     text: (row.index + 1) + "."
                     font.weight: Font.DemiBold
                     opacity: 0.7
+                    // The row reads the number and the text as one.
+                    Accessible.ignored: true
                 }
                 Label {
                     id: stepText
@@ -78,6 +82,7 @@ ColumnLayout {
                     width: row.width - x
                     text: row.modelData
                     wrapMode: Text.WordWrap
+                    Accessible.ignored: true
                 }
             }
         }

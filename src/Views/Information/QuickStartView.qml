@@ -34,6 +34,7 @@ Pane {
         wrapMode: Text.WordWrap
         textFormat: Text.StyledText
         text: "<b>" + name + "</b> \u2014 " + detail
+        Accessible.name: name + " \u2014 " + detail
     }
 
     ColumnLayout {
@@ -62,12 +63,22 @@ Pane {
             ColumnLayout {
                 spacing: Theme.closeSpacing
 
-                Label {
-                    text: "You are the generator."
-                    font.family: Theme.roundedFamily
-                    font.pixelSize: Theme.displaySize
-                    font.bold: true
+                // Qt reads a text item as static text whatever role it is given, so the heading is an
+                // item around it.
+                Item {
+                    implicitWidth: title.implicitWidth
+                    implicitHeight: title.implicitHeight
                     Accessible.role: Accessible.Heading
+                    Accessible.name: title.text
+
+                    Label {
+                        id: title
+                        text: "You are the generator."
+                        font.family: Theme.roundedFamily
+                        font.pixelSize: Theme.displaySize
+                        font.bold: true
+                        Accessible.ignored: true
+                    }
                 }
                 Label {
                     text: "Two ways to glowmill."

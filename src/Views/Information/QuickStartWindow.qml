@@ -23,4 +23,10 @@ Window {
         preferences: root.preferences
         onDismissed: root.close()
     }
+
+    // Esc and Ctrl+W close it, as they close the program's other secondary windows.
+    Shortcut {
+        sequences: MenuShortcuts.closeWindow
+        onActivated: root.close()
+    }
 }

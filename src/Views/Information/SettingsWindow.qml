@@ -38,4 +38,10 @@ Window {
             updates: root.updates
         }
     }
+
+    // Esc and Ctrl+W close it, as they close the program's other secondary windows.
+    Shortcut {
+        sequences: MenuShortcuts.closeWindow
+        onActivated: root.close()
+    }
 }

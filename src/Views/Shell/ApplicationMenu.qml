@@ -3,36 +3,40 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import Glowmill
 
-Menu {
+CommandMenu {
     id: root
 
     required property GlowmillApp app
 
-    title: "Glowmill"
+    title: "&Glowmill"
     width: 280
 
     CommandItem {
         objectName: "aboutItem"
-        text: "About Glowmill"
+        title: "About Glowmill"
+        mnemonic: "A"
         onTriggered: root.app.openInformation("About")
     }
     CommandItem {
         objectName: "checkForUpdatesItem"
-        text: "Check for Updates\u2026"
+        title: "Check for Updates\u2026"
+        mnemonic: "U"
         enabled: root.app.canCheckForUpdates
         onTriggered: root.app.checkForUpdates()
     }
     MenuSeparator {}
     CommandItem {
         objectName: "settingsItem"
-        text: "Settings\u2026"
+        title: "Settings\u2026"
+        mnemonic: "S"
         keys: MenuShortcuts.settings
         onTriggered: root.app.openWindow("settings")
     }
     MenuSeparator {}
     CommandItem {
         objectName: "quitItem"
-        text: "Quit"
+        title: "Quit"
+        mnemonic: "Q"
         keys: MenuShortcuts.quit
         onTriggered: root.app.quit()
     }

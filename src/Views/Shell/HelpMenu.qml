@@ -3,25 +3,27 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import Glowmill
 
-Menu {
+CommandMenu {
     id: root
 
     required property GlowmillApp app
 
-    title: "Help"
+    title: "&Help"
 
-    CommandItem { objectName: "quickStartItem"; text: "Quick Start"; onTriggered: root.app.openWindow("quick-start") }
+    CommandItem { objectName: "quickStartItem"; title: "Quick Start"; mnemonic: "Q"; onTriggered: root.app.openWindow("quick-start") }
     CommandItem {
         objectName: "helpItem"
-        text: "Glowmill Help"
+        title: "Glowmill Help"
+        mnemonic: "H"
         onTriggered: root.app.openInformation("How to play")
     }
     MenuSeparator {}
     CommandItem {
         objectName: "licensesItem"
-        text: "Credits & Licenses"
+        title: "Credits & Licenses"
+        mnemonic: "L"
         onTriggered: root.app.openInformation("Credits & licenses")
     }
-    CommandItem { objectName: "supportItem"; text: "Contact Support\u2026"; onTriggered: Qt.openUrlExternally(Product.support) }
-    CommandItem { objectName: "websiteItem"; text: "Tallowby"; onTriggered: Qt.openUrlExternally(Product.website) }
+    CommandItem { objectName: "supportItem"; title: "Contact Support\u2026"; mnemonic: "C"; onTriggered: Qt.openUrlExternally(Product.support) }
+    CommandItem { objectName: "websiteItem"; title: "Tallowby"; mnemonic: "T"; onTriggered: Qt.openUrlExternally(Product.website) }
 }

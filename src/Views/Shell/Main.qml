@@ -23,11 +23,20 @@ ApplicationWindow {
     color: Theme.night
 
     menuBar: MenuBar {
+        id: menus
         objectName: "menuBar"
+        // The style's item, read without the title's mnemonic mark.
+        delegate: MenuBarItem { Accessible.name: MenuShortcuts.withoutMnemonic(text) }
 
         ApplicationMenu { app: root.app }
         GeneratorMenu { commands: generatorCommands }
         HelpMenu { app: root.app }
+    }
+
+    // F10 opens the first menu, as on the desktop's own programs; the arrow keys go on from there.
+    Shortcut {
+        sequences: MenuShortcuts.openMenu
+        onActivated: (menus.itemAt(0) as MenuBarItem).triggered()
     }
 
     GeneratorCommands {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-// The keys of the Generator menu. QML binds its shortcuts to these sequences and shows the text
+// The keys of the menus and windows. QML binds its shortcuts to these sequences and shows the text
 // made from the same sequences, so what the menu says is what the keys do.
 class MenuShortcuts : public QObject {
     Q_OBJECT
@@ -20,6 +20,8 @@ class MenuShortcuts : public QObject {
     Q_PROPERTY(QStringList plugItIn READ plugItIn CONSTANT)
     Q_PROPERTY(QStringList settings READ settings CONSTANT)
     Q_PROPERTY(QStringList quit READ quit CONSTANT)
+    Q_PROPERTY(QStringList openMenu READ openMenu CONSTANT)
+    Q_PROPERTY(QStringList closeWindow READ closeWindow CONSTANT)
 
 public:
     using QObject::QObject;
@@ -47,6 +49,16 @@ public:
         return portable(desktopKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     }
     static QStringList quit() { return portable(desktopKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q))); }
+    // F10 opens the menu bar's first menu, as on the Linux desktops.
+    static QStringList openMenu() { return portable({QKeySequence(Qt::Key_F10)}); }
+    // Esc and Ctrl+W close the program's secondary windows, with the desktop's own Close keys.
+    static QStringList closeWindow();
+
+    // A menu text as it reads without its mnemonic marks: "&&" is a plain "&", a lone "&" goes.
+    Q_INVOKABLE static QString withoutMnemonic(const QString& text);
+    // `title` with its "&"s doubled and a mark before the first `letter` (case as given); unmarked
+    // when the title has no such letter.
+    Q_INVOKABLE static QString withMnemonic(const QString& title, const QString& letter);
 
     // What a menu shows for `sequences` (portable texts): each in the desktop's own words, joined by
     // ", ". Empty for none.

@@ -222,4 +222,60 @@ TEST_F(InformationWindow, PublisherMarkIsDrawnInTheTintOfTheWindowsLook)
     }
 }
 
+// A text page scrolls by keyboard once it has the focus, which it takes as it opens.
+TEST_F(InformationWindow, PagesScrollByKeyboard)
+{
+    app->openInformation(InformationTab::licenses);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    about()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about()));
+    EXPECT_TRUE(page()->hasActiveFocus());
+
+    QObject* scrolled = flickable();
+    const double height = scrolled->property("height").toDouble();
+    const double last = scrolled->property("contentHeight").toDouble() - height;
+    ASSERT_GT(last, height) << "the licences page is more than a page taller than the window";
+    const auto y = [&] { return scrolled->property("contentY").toDouble(); };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(about(), key);
+        return y();
+    };
+
+    EXPECT_EQ(press(Qt::Key_Up), 0) << "stops at the top";
+    EXPECT_EQ(press(Qt::Key_PageUp), 0);
+    const double line = press(Qt::Key_Down);
+    EXPECT_GT(line, 0);
+    EXPECT_DOUBLE_EQ(press(Qt::Key_PageDown), height) << "a page less a line on: that line stays in view";
+    EXPECT_DOUBLE_EQ(press(Qt::Key_End), last);
+    EXPECT_DOUBLE_EQ(press(Qt::Key_Down), last) << "stops at the end";
+    EXPECT_DOUBLE_EQ(press(Qt::Key_PageDown), last);
+    EXPECT_DOUBLE_EQ(press(Qt::Key_Up), last - line);
+    EXPECT_EQ(press(Qt::Key_Home), 0);
+
+    // The next page takes the focus in its turn.
+    app->information().setTab(InformationTab::help);
+    EXPECT_TRUE(page()->hasActiveFocus());
+    scrolled = flickable();
+    EXPECT_GT(press(Qt::Key_PageDown), 0);
+
+    // Tab comes back to it from the picker.
+    find("pagePicker")->forceActiveFocus();
+    ASSERT_FALSE(page()->hasActiveFocus());
+    for (int tab = 0; tab < 6 && !page()->hasActiveFocus(); ++tab)
+        QTest::keyClick(about(), Qt::Key_Tab);
+    EXPECT_TRUE(page()->hasActiveFocus());
+}
+
+TEST_F(InformationWindow, SegmentsAreReadAsTheyShow)
+{
+    app->openInformation(InformationTab::about);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about()));
+    QStringList segments;
+    for (const ReadElement& element : readAloud(about())) {
+        if (element.role == QAccessible::PageTab)
+            segments.append(element.name);
+    }
+    EXPECT_EQ(segments, (QStringList{"About", "How to play", "Privacy", "Credits & licenses"}));
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace {
 
 // Items by name below `item` in the item tree, in order; a Repeater's rows are not its QObject children.
@@ -75,6 +77,41 @@ TEST_F(QuickStartWindow, StepsAreNumberedByPositionAndTheWindowFitsItsContent)
     const double content = find("quickStartView")->implicitHeight();
     EXPECT_GT(content, 300);
     EXPECT_EQ(quickStart()->height(), int(content));
+}
+
+// A screen reader hears the title and the guides' titles as headings, each step once, and the games'
+// lines as plain text.
+TEST_F(QuickStartWindow, IsReadOnceAndPlain)
+{
+    preferences.setBoolean(QStringLiteral("hideQuickStartOnLaunch"), true);
+    open();
+    app->openWindow(QStringLiteral("quick-start"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(quickStart()));
+    const QList<ReadElement> read = readAloud(quickStart());
+    const auto count = [&](const QString& name) {
+        return std::count_if(read.begin(), read.end(),
+                             [&](const ReadElement& element) { return element.name == name; });
+    };
+
+    QStringList headings;
+    for (const ReadElement& element : read) {
+        if (element.role == QAccessible::Heading)
+            headings.append(element.name);
+        EXPECT_FALSE(element.name.contains('<')) << "markup in " << element.name.toStdString();
+    }
+    EXPECT_EQ(headings, (QStringList{"You are the generator.", "Try the demo", "Use your bike & lights"}));
+    for (const QString& heading : headings)
+        EXPECT_EQ(count(heading), 1) << heading.toStdString();
+
+    for (const char* step : {"1. Choose Just try the demo.", "2. Choose a game and press Start.",
+                             "1. In Bike, pedal to wake your trainer and select it."}) {
+        EXPECT_EQ(count(QString::fromUtf8(step)), 1) << step;
+        EXPECT_EQ(count(QString::fromUtf8(step).mid(3)), 0) << "the step's text alone: " << step;
+    }
+    EXPECT_EQ(count("1."), 0);
+    EXPECT_EQ(count(QStringLiteral("Free ride \u2014 More watts, brighter lights.")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("Don\u2019t blow it \u2014 Stay in the wattage range. Too high for too long? Poof.")), 1);
 }
 
 } // namespace

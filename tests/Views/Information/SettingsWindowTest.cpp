@@ -297,4 +297,14 @@ TEST_F(SettingsWindow, TheLastRowCanBeReachedWhenTheFormIsAtItsTallest)
     EXPECT_TRUE(shows("about"));
 }
 
+// The button shows one "&" (Qt's label takes "&&" for it) and is read with one.
+TEST_F(SettingsWindow, AboutAndCreditsReadsAsItShows)
+{
+    openSettings();
+    const QList<ReadElement> read = readAloud(settings());
+    EXPECT_TRUE(read.contains(ReadElement{QAccessible::Button, QStringLiteral("About & credits")}));
+    for (const ReadElement& element : read)
+        EXPECT_FALSE(element.name.contains("&&")) << element.name.toStdString();
+}
+
 } // namespace

@@ -129,10 +129,10 @@ TEST_P(GeneratorMenu, FollowsTheController)
         ASSERT_TRUE(action) << name;
         EXPECT_EQ(action->property("text").toString(), shown.text) << name;
         EXPECT_EQ(action->property("enabled").toBool(), shown.enabled) << name;
-        // The menu's own item shows the command's text, as it changes.
+        // The menu's own item shows the command's text, as it changes (with its mnemonic's mark).
         QObject* item = menuItem((std::string(name) + "Item").c_str());
         ASSERT_TRUE(item) << name;
-        EXPECT_EQ(item->property("text").toString(), shown.text) << name;
+        EXPECT_EQ(MenuShortcuts::withoutMnemonic(item->property("text").toString()), shown.text) << name;
         EXPECT_EQ(item->property("enabled").toBool(), shown.enabled) << name;
     }
 }

@@ -165,9 +165,8 @@ TEST_F(KeyboardWalk, TheWholeGame)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !terminated.isEmpty(); }, 10000));
 }
 
-// The menus by their keys, and the Settings window's way out. These keys come with the menus' own
-// work (F10, the menus' mnemonics, Esc in Settings): enable this test once that is merged.
-TEST_F(KeyboardWalk, DISABLED_MenusAndSettingsOpenAndCloseByKeys)
+// The menus by their keys (F10, the menus' mnemonics), and the Settings window's way out.
+TEST_F(KeyboardWalk, MenusAndSettingsOpenAndCloseByKeys)
 {
     preferences.setBoolean(QStringLiteral("hideQuickStartOnLaunch"), true);
     open({QStringLiteral("--demo")});

@@ -3,11 +3,37 @@
 #include "App/AppModelRig.h"
 #include "Views/Shell/GlowmillApp.h"
 
+#include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <memory>
+
+// What a screen reader finds in `window`: each element's role and name, in the tree's order. Qt gives the
+// items their accessible elements as accessibility comes on, which this stands in for.
+struct ReadElement {
+    QAccessible::Role role;
+    QString name;
+    bool operator==(const ReadElement&) const = default;
+};
+inline QList<ReadElement> readAloud(QWindow* window)
+{
+    QAccessible::setActive(true);
+    QList<ReadElement> elements;
+    const auto walk = [&](const auto& self, QAccessibleInterface* element) -> void {
+        for (int i = 0; i < element->childCount(); ++i) {
+            QAccessibleInterface* child = element->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            elements.append({child->role(), child->text(QAccessible::Name)});
+            self(self, child);
+        }
+    };
+    if (QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window))
+        walk(walk, root);
+    return elements;
+}
 
 // The program's windows in an offscreen engine around the real controller on its test seams: virtual
 // time, a scripted trainer, preferences in memory and a data folder of the test's own.
