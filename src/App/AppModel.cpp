@@ -458,6 +458,7 @@ void AppModel::tick()
     if (freshPower() != m_derived.freshPower || busyForUpdates() != m_derived.busyForUpdates ||
         rattleTesting() != m_derived.rattleTesting)
         refreshDerived();
+    emit ticked();
 }
 
 void AppModel::updateRattle(double now)

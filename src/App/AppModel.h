@@ -405,6 +405,9 @@ signals:
     void showsGoChanged();
     void rattleTestUntilChanged();
     void rattleTestingChanged();
+    // At the end of each tick of the main loop, after every change it published: the views step their
+    // motions on it, so that a tick is drawn as one frame.
+    void ticked();
     // Forwarded: any change the trainer link or discovery announces.
     void trainerChanged();
     void discoveryChanged();

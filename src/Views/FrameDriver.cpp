@@ -1,9 +1,19 @@
 #include "Views/FrameDriver.h"
 
+#include "Views/ViewClock.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
+
+namespace {
+
+// Ticks land a little early or late on the clock; a spacing within this of their distance still takes
+// every one of them.
+constexpr double tickTolerance = 0.005;
+
+} // namespace
 
 FrameDriver::FrameDriver(QQuickItem& item, int spacingMilliseconds) : m_item(item), m_spacing(spacingMilliseconds)
 {
@@ -31,6 +41,7 @@ void FrameDriver::stop()
     m_after.stop();
     m_pace.stop();
     m_sinceFrame.invalidate();
+    m_ticked = false;
     if (!m_wanted)
         return;
     m_wanted = false;
@@ -40,6 +51,16 @@ void FrameDriver::stop()
 void FrameDriver::setSpacing(int milliseconds)
 {
     m_spacing = milliseconds;
+}
+
+void FrameDriver::setTicks(ViewClock* ticks)
+{
+    if (ticks == m_ticks)
+        return;
+    m_ticks = ticks;
+    m_ticked = false;
+    if (running())
+        connectPace();
 }
 
 void FrameDriver::frameAfter(int milliseconds)
@@ -53,19 +74,42 @@ void FrameDriver::follow()
     if (shownIn == m_window)
         return;
     const bool wasRunning = running();
-    disconnect(m_swapped);
-    m_swapped = {};
-    m_pace.stop();
-    m_sinceFrame.invalidate();
     m_window = shownIn;
-    if (m_window) {
-        // Queued: the render thread tells it, and the item is read on the main thread.
-        m_swapped =
-            connect(m_window, &QQuickWindow::frameSwapped, this, &FrameDriver::onFrameSwapped, Qt::QueuedConnection);
+    connectPace();
+    // The window's frames come only once it draws one; ticks come anyway.
+    if (m_window && !m_ticks)
         m_item.update();
-    }
     if (running() != wasRunning)
         emit runningChanged();
+}
+
+void FrameDriver::connectPace()
+{
+    disconnect(m_paced);
+    m_paced = {};
+    m_pace.stop();
+    m_sinceFrame.invalidate();
+    m_ticked = false;
+    if (!m_window)
+        return;
+    if (m_ticks)
+        m_paced = connect(m_ticks, &ViewClock::ticked, this, &FrameDriver::onTicked);
+    else
+        // Queued: the render thread tells it, and the item is read on the main thread.
+        m_paced =
+            connect(m_window, &QQuickWindow::frameSwapped, this, &FrameDriver::onFrameSwapped, Qt::QueuedConnection);
+}
+
+void FrameDriver::onTicked()
+{
+    if (!running() || !m_ticks)
+        return;
+    const double now = m_ticks->now();
+    if (m_ticked && now - m_lastTick < m_spacing / 1000.0 - tickTolerance)
+        return;
+    m_ticked = true;
+    m_lastTick = now;
+    emit frame();
 }
 
 void FrameDriver::onFrameSwapped()

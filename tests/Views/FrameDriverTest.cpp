@@ -1,5 +1,8 @@
 #include "Views/FrameDriver.h"
 
+#include "Views/ViewClock.h"
+#include "support/ManualClock.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -86,6 +89,61 @@ TEST_F(FrameDriverTest, AFrameAfterAWaitComesOnceShownOrNot)
     driver->stop();
     QTest::qWait(100);
     EXPECT_EQ(driven, 1) << "stop() drops the frame asked for";
+}
+
+// On the controller's ticks: one frame() per tick while started and shown, and the window draws one
+// frame for it; a spacing longer than the ticks takes only some of them, counted on the ticks' clock.
+TEST_F(FrameDriverTest, OnTicksGivesOneFramePerTickAndTheWindowDrawsOne)
+{
+    ManualClock clock;
+    ViewClock ticks(clock);
+    driver->setTicks(&ticks);
+    const auto tick = [&] {
+        clock.advance(0.04);
+        emit ticks.ticked();
+    };
+    // Waits for the frame a tick asked for, then makes sure no second one follows.
+    const auto drawnOnce = [&](int before) {
+        return QTest::qWaitFor([&] { return frames > before; }, 5000) && staysStill() && frames == before + 1;
+    };
+    EXPECT_TRUE(staysStill());
+
+    tick();
+    EXPECT_EQ(driven, 0) << "not started";
+    driver->start();
+    EXPECT_TRUE(staysStill()) << "started, but nothing asked for before the next tick";
+    for (int i = 1; i <= 3; ++i) {
+        const int before = frames;
+        tick();
+        EXPECT_EQ(driven, i);
+        EXPECT_TRUE(drawnOnce(before)) << "tick " << i;
+    }
+
+    item->setVisible(false);
+    tick();
+    EXPECT_EQ(driven, 3) << "hidden";
+    item->setVisible(true);
+
+    // Once a second, as the pairing ring under reduce motion: the 25th tick after the last frame.
+    driver->setSpacing(1000);
+    tick();
+    EXPECT_EQ(driven, 4);
+    for (int i = 0; i < 24; ++i)
+        tick();
+    EXPECT_EQ(driven, 4);
+    tick();
+    EXPECT_EQ(driven, 5);
+
+    driver->setSpacing(17);
+    driver->stop();
+    tick();
+    EXPECT_EQ(driven, 5) << "stopped";
+    EXPECT_TRUE(staysStill());
+
+    // Without ticks again, the window's frames pace it.
+    driver->setTicks(nullptr);
+    driver->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driven > 8; }, 5000));
 }
 
 } // namespace

@@ -32,30 +32,39 @@ Row {
             if (cell)
                 cell.change(rising)
         }
-        roll.stop()
         root.rollProgress = root.rolls ? 0 : 1
-        if (root.rolls) {
-            roll.startedAt = Date.now()
-            roll.start()
-        }
+        root.rollStartedAt = root.rolls ? root.millisecondsNow() : 0
+    }
+
+    // The controller's clock: the roll steps on its ticks, in the frames the game draws anyway.
+    // Without one it steps on a timer of its own at the same rate.
+    property ViewClock clock
+
+    function millisecondsNow() {
+        return root.clock ? root.clock.now() * 1000 : Date.now()
     }
 
     // How far the digits that changed last have rolled, 0 to 1, eased out.
     property real rollProgress: 1
     readonly property real rolled: 1 - Math.pow(1 - root.rollProgress, 3)
+    property double rollStartedAt: 0
 
-    // The roll moves in steps of its own, 25 a second: the figure changes about five times a second,
-    // and an animation at the display's rate would have the window redraw every frame of a session.
+    function step() {
+        root.rollProgress = Math.min(1, (root.millisecondsNow() - root.rollStartedAt) / StageMotion.rollMilliseconds)
+    }
+
+    // The roll moves in steps, 25 a second: the figure changes about five times a second, and an
+    // animation at the display's rate would have the window redraw every frame of a session.
+    Connections {
+        target: root.clock
+        enabled: root.rollProgress < 1
+        function onTicked() { root.step() }
+    }
     Timer {
-        id: roll
-        property double startedAt: 0
         interval: 40
         repeat: true
-        onTriggered: {
-            root.rollProgress = Math.min(1, (Date.now() - roll.startedAt) / StageMotion.rollMilliseconds)
-            if (root.rollProgress >= 1)
-                roll.stop()
-        }
+        running: root.rollProgress < 1 && !root.clock
+        onTriggered: root.step()
     }
 
     onFigureChanged: root.show()

@@ -54,6 +54,7 @@ void PairingRing::setClock(ViewClock* clock)
     if (clock == m_clock)
         return;
     m_clock = clock;
+    m_frames.setTicks(clock);
     refresh();
     emit clockChanged();
 }

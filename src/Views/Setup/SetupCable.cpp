@@ -46,6 +46,7 @@ void SetupCable::setClock(ViewClock* clock)
     if (clock == m_clock)
         return;
     m_clock = clock;
+    m_frames.setTicks(clock);
     update();
     emit clockChanged();
 }

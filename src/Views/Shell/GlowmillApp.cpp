@@ -27,6 +27,7 @@ GlowmillApp::GlowmillApp(AppModel& model, Preferences& preferences, QObject* par
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(qGuiApp, &QGuiApplication::lastWindowClosed, &m_delegate, &AppDelegate::requestQuit);
     connect(&model, &AppModel::busyForUpdatesChanged, this, &GlowmillApp::canCheckForUpdatesChanged);
+    connect(&model, &AppModel::ticked, &m_clock, &ViewClock::ticked);
 }
 
 bool GlowmillApp::reduceMotion() const

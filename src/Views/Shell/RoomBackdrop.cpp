@@ -149,6 +149,7 @@ void RoomBackdrop::setClock(ViewClock* clock)
     if (clock == m_clock)
         return;
     m_clock = clock;
+    m_frames.setTicks(clock);
     // Times taken on the old clock mean nothing on the new one: settle the glide where it is going.
     m_from = m_target;
     m_changeAt = -1e300;

@@ -14,8 +14,9 @@ class QSGNode;
 
 // The dark room behind the main window's screens: night, a wall lit by the light, a warm glow from
 // above, a vignette, and a white flash that fades over half a second after a blow-out. It takes no
-// clicks. It asks for frames only while something moves, at most 60 a second: during the flash and
-// during the short glide of a brightness change; then its frame driver stops.
+// clicks. It asks for frames only while something moves, during the flash and during the short glide
+// of a brightness change, one per tick of the controller with its `clock` (else at most 60 a second);
+// then its frame driver stops.
 class RoomBackdrop : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -34,7 +35,7 @@ public:
     explicit RoomBackdrop(QQuickItem* parent = nullptr);
 
     static constexpr double glideSeconds = 0.08;
-    // The frame driver asks for at most 60 frames a second, whatever the display's rate.
+    // Without the controller's ticks, at most 60 frames a second, whatever the display's rate.
     static constexpr int minimumFrameMilliseconds = 17;
     static constexpr double flashStartOpacity = 0.35;
     // White-layer opacity `age` seconds after the blow-out: 0.35 falling to 0 at 0.5 s.

@@ -217,6 +217,7 @@ void BulbView::setClock(ViewClock* clock)
     if (clock == m_clock)
         return;
     m_clock = clock;
+    m_frames.setTicks(clock);
     wake();
     emit clockChanged();
 }

@@ -12,8 +12,9 @@
 
 // The light bulb hanging over the stage: cord, ribbed socket and glass whose halo, glass and filament
 // follow the light; it swings and jitters while the pedals rattle, and after a blow-out its filament
-// breaks and a flash and smoke come out for 1.6 s. It asks for frames only while it moves, at most 60
-// a second, and looks at the blow-out's age on every frame, so it stops once the smoke is gone.
+// breaks and a flash and smoke come out for 1.6 s. It asks for frames only while it moves: one per
+// tick of the controller with its `clock`, else at most 60 a second; it looks at the blow-out's age on
+// every frame, so it stops once the smoke is gone.
 class BulbView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +28,7 @@ class BulbView : public QQuickPaintedItem {
     Q_PROPERTY(double cord READ cord WRITE setCord NOTIFY shapeChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY shapeChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
-    // The controller's clock; without one the system's steady clock.
+    // The controller's clock and ticks; without one the system's steady clock.
     Q_PROPERTY(ViewClock* clock READ clock WRITE setClock NOTIFY clockChanged)
     // True while the bulb asks for frames.
     Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)

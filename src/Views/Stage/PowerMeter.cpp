@@ -88,11 +88,16 @@ PowerMeter::PowerMeter(QQuickItem* parent) : QQuickPaintedItem(parent)
     connect(&m_frames, &FrameDriver::frame, this, [this] { refresh(false); });
 }
 
+double PowerMeter::now() const
+{
+    return m_viewClock ? m_viewClock->now() : m_systemClock.now();
+}
+
 double PowerMeter::shownWatts() const
 {
     if (!(m_easeSeconds > 0))
         return m_watts;
-    const double progress = (m_clock.now() - m_changeAt) / m_easeSeconds;
+    const double progress = (now() - m_changeAt) / m_easeSeconds;
     return progress < 1 ? eased(m_from, m_watts, progress) : m_watts;
 }
 
@@ -110,11 +115,20 @@ void PowerMeter::refresh(bool always)
 
 void PowerMeter::scheduleNextStep()
 {
-    m_frames.stop();
-    const double now = m_clock.now();
+    const double now = this->now();
     const double sc = scale(m_settings);
-    if (!(m_easeSeconds > 0) || !(now - m_changeAt < m_easeSeconds) || m_segments <= 0 || !(sc > 0) ||
-        !std::isfinite(sc))
+    const bool easing =
+        m_easeSeconds > 0 && now - m_changeAt < m_easeSeconds && m_segments > 0 && sc > 0 && std::isfinite(sc);
+    if (m_frames.ticks()) {
+        // Each tick of the ease looks at the lit segments again, until the ease is over.
+        if (easing)
+            m_frames.start();
+        else
+            m_frames.stop();
+        return;
+    }
+    m_frames.stop();
+    if (!easing)
         return;
     const double step = sc / m_segments;
     const double shown = shownWatts();
@@ -147,7 +161,7 @@ void PowerMeter::setWatts(double watts)
     const double shown = shownWatts();
     const bool eases = m_easeSeconds > 0 && std::isfinite(shown) && std::isfinite(watts);
     m_from = shown;
-    m_changeAt = eases ? m_clock.now() : -1e300;
+    m_changeAt = eases ? now() : -1e300;
     m_watts = watts;
     // The picture depends on the watts only through the segments they light: most changes leave it.
     refresh(false);
@@ -165,6 +179,18 @@ void PowerMeter::setEaseSeconds(double seconds)
     m_changeAt = -1e300;
     refresh(false);
     emit easeSecondsChanged();
+}
+
+void PowerMeter::setClock(ViewClock* clock)
+{
+    if (clock == m_viewClock)
+        return;
+    // Times taken on the old clock mean nothing on the new one: an ease under way ends where it was going.
+    m_viewClock = clock;
+    m_changeAt = -1e300;
+    m_frames.setTicks(clock);
+    refresh(false);
+    emit clockChanged();
 }
 
 void PowerMeter::setMode(GeneratorMode mode)

@@ -3,9 +3,11 @@
 #include "GeneratorCore/Generator/GeneratorMode.h"
 #include "Platform/SystemClock.h"
 #include "Views/FrameDriver.h"
+#include "Views/ViewClock.h"
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,8 +15,10 @@
 // The segmented power bar under the stage's watts readout, with the marks of the full-light wattage or
 // of the zone's two edges under it. A pure function of its inputs and of the watts it shows; it draws
 // only when the picture changes. With `easeSeconds` the watts it shows follow a change eased out over
-// that time, and it draws only at the moments a segment lights or goes dark on the way: an animation
-// in the view would have the window redraw every frame of it, though most frames change nothing.
+// that time, and it draws only when a segment lights or goes dark on the way: an animation in the view
+// would have the window redraw every frame of it, though most frames change nothing. With a `clock` it
+// looks at the ease on the controller's ticks, so a step lands in the frame of a tick; without one, at
+// the moment of each step.
 class PowerMeter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +33,8 @@ class PowerMeter : public QQuickPaintedItem {
     Q_PROPERTY(int litSegments READ litSegments NOTIFY litChanged)
     // 0 (the default) shows each change of `watts` at once.
     Q_PROPERTY(double easeSeconds READ easeSeconds WRITE setEaseSeconds NOTIFY easeSecondsChanged)
+    // The controller's clock and ticks; without one the system's steady clock.
+    Q_PROPERTY(ViewClock* clock READ clock WRITE setClock NOTIFY clockChanged)
 
 public:
     struct Settings {
@@ -86,6 +92,8 @@ public:
     int litSegments() const { return litCount(shownWatts(), m_segments, m_settings); }
     double easeSeconds() const { return m_easeSeconds; }
     void setEaseSeconds(double seconds);
+    ViewClock* clock() const { return m_viewClock; }
+    void setClock(ViewClock* clock);
 
     void paint(QPainter* painter) override;
 
@@ -95,8 +103,10 @@ signals:
     void segmentsChanged();
     void litChanged();
     void easeSecondsChanged();
+    void clockChanged();
 
 private:
+    double now() const;
     double shownWatts() const;
     // Draws when the lit segments or, with `always`, anything else changed, and waits for the next
     // segment that the ease lights or puts out.
@@ -105,7 +115,8 @@ private:
     void changed(int litBefore);
     void setSetting(double Settings::*member, double watts);
 
-    SystemClock m_clock;
+    SystemClock m_systemClock;
+    QPointer<ViewClock> m_viewClock;
     double m_watts = 0;
     Settings m_settings;
     int m_segments = 44;
@@ -114,6 +125,7 @@ private:
     double m_from = 0;
     double m_changeAt = -1e300;
     int m_lit = 0;
-    // One frame at the moment of the next step, never one per frame of the window.
+    // A look on each tick while easing, or one frame at the moment of the next step; never one per
+    // frame of the window.
     FrameDriver m_frames{*this, 0};
 };

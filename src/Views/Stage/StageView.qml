@@ -232,14 +232,21 @@ FocusScope {
                         spacing: Theme.hairSpacing
 
                         // The shake's own time: only its differences matter, and it runs only while
-                        // the pedals rattle and motion is allowed, at most 30 steps a second.
+                        // the pedals rattle and motion is allowed, a step on each of the controller's
+                        // ticks (without a clock at most 30 steps a second).
                         property real shakeTime: 0
                         readonly property size shift: Shake.offsetAt(shakeTime, root.model.rattle, root.still)
+                        readonly property bool shaking: root.model.rattle !== 0 && !root.still
 
+                        Connections {
+                            target: root.clock
+                            enabled: callout.shaking
+                            function onTicked() { callout.shakeTime = root.clock.now() }
+                        }
                         FrameAnimation {
                             id: shaker
                             property real sinceStep: 0
-                            running: root.model.rattle !== 0 && !root.still
+                            running: callout.shaking && !root.clock
                             onTriggered: {
                                 sinceStep += frameTime
                                 if (sinceStep >= 1 / 30) {
@@ -291,6 +298,7 @@ FocusScope {
                             objectName: "wattsFigure"
                             value: root.model.watts
                             rolls: !root.reduceMotion
+                            clock: root.clock
                             color: Theme.text
                             font.family: Theme.roundedFamily
                             font.pixelSize: root.compact ? 60 : 72
@@ -326,6 +334,7 @@ FocusScope {
                         upperWatts: root.model.upperWatts
                         segments: 44
                         watts: root.model.watts
+                        clock: root.clock
                         // Eased even under reduce motion: a short change of a value, not a movement. The
                         // meter eases itself, drawing only when a segment lights or goes dark; an
                         // animation here would have the window redraw every frame of the ease.

@@ -116,9 +116,11 @@ TEST_F(SetupDrawingTest, RingCountsToItsUptimeAndSlowsUnderReduceMotion)
     ring->setUntil(clock.now() + 90);
     EXPECT_EQ(ring->shownSeconds(), 90);
     clock.advance(30);
-    // The figure follows the ring's own frames.
+    // The figure follows the ring's own frames, which come on the controller's ticks.
+    emit viewClock.ticked();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ring->shownSeconds() == 60; }, 5000)) << ring->shownSeconds();
     clock.advance(120);
+    emit viewClock.ticked();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ring->shownSeconds() == 0; }, 5000)) << ring->shownSeconds();
 
     EXPECT_EQ(ring->frameInterval(), PairingRing::frameMilliseconds);

@@ -137,6 +137,8 @@ void SetupRig::start(int bridgeLamps, bool holdReconnect)
         .arguments = QStringList{QStringLiteral("glowmill")},
         .demoLamps = std::nullopt,
     });
+    // The drawn items step on the controller's ticks, as in the program.
+    connect(m_model.get(), &AppModel::ticked, &m_viewClock, &ViewClock::ticked);
     emit modelChanged();
 }
 

@@ -3,7 +3,6 @@
 
 #include "support/ManualClock.h"
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -172,28 +171,42 @@ TEST_F(RoomBackdropTest, AsksForFramesDuringTheFlashAndNoneOnceItFaded)
 
     room.setPoofAt(clock.now());
     room.setHasPoof(true);
-    // Time stands still on the manual clock, so the flash stays live and frames keep coming.
+    // Each tick draws the flash as it fades.
     const int start = frames;
-    QTRY_VERIFY_WITH_TIMEOUT(frames >= start + 5, 10000);
+    for (int i = 0; i < 5; ++i) {
+        const int before = frames;
+        clock.advance(0.04);
+        emit viewClock.ticked();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000)) << "tick " << i;
+    }
+    EXPECT_GE(frames, start + 5);
 
-    clock.advance(1.0);
+    clock.advance(0.8);
+    emit viewClock.ticked(); // the tick that finds the flash gone draws the still room
+    EXPECT_TRUE(staysStill());
+    emit viewClock.ticked();
     EXPECT_TRUE(staysStill()) << "frames still drawn 1 s after the blow-out";
     EXPECT_TRUE(room.hasPoof()); // the controller clears the blow-out, not the backdrop
 }
 
-TEST_F(RoomBackdropTest, AsksForAtMostSixtyFramesASecond)
+// With the controller's clock the backdrop steps on its ticks and on nothing else: the window draws at
+// most one frame per tick of the flash, and none between ticks, however long the flash stays live.
+TEST_F(RoomBackdropTest, DrawsAtMostOneFramePerTick)
 {
     auto& room = show();
     room.setPoofAt(clock.now());
     room.setHasPoof(true);
-    QTest::qWait(100);
-    // A busy machine only draws fewer frames; the pace never lets it draw more.
-    QElapsedTimer elapsed;
-    elapsed.start();
+    EXPECT_TRUE(staysStill()) << "between ticks";
     const int start = frames;
-    QTest::qWait(600);
+    const int ticks = 10;
+    for (int i = 0; i < ticks; ++i) {
+        clock.advance(0.04);
+        emit viewClock.ticked();
+        QTest::qWait(50);
+    }
+    QTest::qWait(150);
     const int drawn = frames - start;
-    EXPECT_LE(drawn, 60.0 * double(elapsed.elapsed()) / 1000.0 + 2);
+    EXPECT_LE(drawn, ticks);
     EXPECT_GT(drawn, 0);
 }
 
@@ -209,10 +222,18 @@ TEST_F(RoomBackdropTest, StopsAskingOnceABrightnessGlideEnds)
     clock.advance(1);
     ASSERT_TRUE(staysStill());
     room.setBrightness(0.8);
+    clock.advance(RoomBackdrop::glideSeconds / 2);
     const int start = frames;
-    QTRY_VERIFY_WITH_TIMEOUT(frames >= start + 3, 10000);
-    clock.advance(RoomBackdrop::glideSeconds);
+    emit viewClock.ticked();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > start; }, 5000)) << "halfway, on the tick";
+    clock.advance(RoomBackdrop::glideSeconds / 2);
+    emit viewClock.ticked(); // the glide's end, drawn once
     EXPECT_TRUE(staysStill());
+    const int still = frames;
+    emit viewClock.ticked();
+    emit viewClock.ticked();
+    QTest::qWait(200);
+    EXPECT_EQ(frames, still) << "ticks after the glide draw nothing";
 }
 
 TEST(RoomBackdrop, FlashOpacityRule)

@@ -133,13 +133,20 @@ TEST_F(BulbViewPixels, TheBlowOutPlaysForItsTimeThenTheBulbAsksForNoFrames)
     bulb->setPoofAt(clock.now());
     bulb->setHasPoof(true);
     EXPECT_TRUE(bulb->animating());
-    clock.advance(1.59);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 3; }, 5000));
-    EXPECT_TRUE(bulb->animating());
+    // Its frames come on the controller's ticks, the smoke a little further on at each.
+    clock.advance(1.43);
+    for (int i = 0; i < 4; ++i) {
+        const int before = frames;
+        clock.advance(0.04);
+        emit viewClock.ticked();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000)) << "tick " << i;
+    }
+    EXPECT_TRUE(bulb->animating()) << "1.59 s after the blow-out";
 
-    // The age is looked at on the next frame: nothing else has to change.
-    clock.advance(0.01);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bulb->animating(); }, 5000));
+    // The age is looked at on the next tick: nothing else has to change.
+    clock.advance(0.02);
+    emit viewClock.ticked();
+    EXPECT_FALSE(bulb->animating());
     QTest::qWait(100);
     const int before = frames;
     QTest::qWait(300);

@@ -1,5 +1,7 @@
 #include "Views/Stage/PowerMeter.h"
 #include "Views/Kit/Theme.h"
+#include "Views/ViewClock.h"
+#include "support/ManualClock.h"
 
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -212,6 +214,42 @@ TEST_F(PowerMeterPixels, WithoutAnEaseShowsTheNewWattsAtOnce)
     meter->setEaseSeconds(3);
     meter->setWatts(std::numeric_limits<double>::infinity());
     EXPECT_EQ(meter->litSegments(), 44) << "a change that cannot be eased shows at once";
+}
+
+// On the controller's clock the ease steps on its ticks: each tick shows the segments lit by then, in
+// the frame that tick draws anyway, and once the ease is over the ticks ask for nothing.
+TEST_F(PowerMeterPixels, OnTheControllersTicksTheEaseStepsOnEachTick)
+{
+    ManualClock clock;
+    ViewClock ticks(clock);
+    meter->setClock(&ticks);
+    meter->setEaseSeconds(0.12);
+    const auto tick = [&] {
+        clock.advance(0.04);
+        emit ticks.ticked();
+        return meter->litSegments();
+    };
+
+    meter->setWatts(200);
+    EXPECT_EQ(meter->litSegments(), 0) << "the ease starts from where it was";
+    const int first = tick();
+    const int second = tick();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, 34);
+    EXPECT_EQ(tick(), 34) << "three ticks: the whole ease";
+    QTest::qWait(200);
+    EXPECT_EQ(litAtCentres(44), 34);
+
+    std::atomic<int> frames = 0;
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
+    for (int i = 0; i < 5; ++i)
+        tick();
+    QTest::qWait(200);
+    EXPECT_EQ(frames, 0) << "ticks after the ease draw nothing";
+    QTest::qWait(300);
+    EXPECT_EQ(frames, 0) << "nor does real time, which the ease no longer reads";
 }
 
 } // namespace

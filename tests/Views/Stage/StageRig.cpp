@@ -69,6 +69,8 @@ void StageRig::launch(const QStringList& arguments, std::optional<HueReconnector
         .arguments = QStringList{QStringLiteral("glowmill")} + arguments,
         .demoLamps = std::nullopt,
     });
+    // The drawn items step on the controller's ticks, as in the program.
+    connect(m_model.get(), &AppModel::ticked, &m_viewClock, &ViewClock::ticked);
     emit modelChanged();
 }
 

@@ -219,6 +219,18 @@ Item {
             compare(rig.model.phase, Phase.Paused)
         }
 
+        // Runs the controller one tick at a time until `done()`, at most 2 s of its time; gives back the
+        // ticks it took.
+        function ticksUntil(done) {
+            let ticks = 0
+            while (!done() && ticks < 50) {
+                rig.run(0.04)
+                ++ticks
+            }
+            verify(done(), "within " + ticks + " ticks")
+            return ticks
+        }
+
         function test_theReadoutRollsEachDigitInCellsOfOneWidth() {
             show(false)
             const figure = item("wattsFigure")
@@ -232,10 +244,10 @@ Item {
             for (const c of cells)
                 verify(item("digit", c).contentWidth <= c.width, "a digit fits its cell")
 
-            // Up: only the changed digits roll, each in from below.
+            // Up: only the changed digits roll, each in from below. The roll steps on the controller's
+            // ticks: it starts at the tick that shows the new figure.
             rig.model.demoWatts = 118
-            rig.run(0.4)
-            compare(figure.text, "118")
+            ticksUntil(() => figure.text === "118")
             compare(figure.width, narrow, "an 8 takes the room of a 1")
             const units = cells.find((c) => c.place === 0)
             const tens = cells.find((c) => c.place === 1)
@@ -247,12 +259,14 @@ Item {
             verify(rolling.y > 0, "comes from below")
             compare(item("digit", tens).y, 0, "an unchanged digit stays")
             verify(!item("leavingDigit", tens).visible)
-            const seen = follow(() => rolling.y, () => rolling.y === 0 && !out.visible)
+            const seen = [rolling.y]
+            const ticks = ticksUntil(() => { seen.push(rolling.y); return rolling.y === 0 && !out.visible })
             verify(seen.some((y) => y > 0 && y < seen[0]), "rolls up through in-between places: " + seen)
+            verify(ticks <= 3, "lands within the roll's 120 ms: " + ticks + " ticks")
 
             // Down: in from above.
             rig.model.demoWatts = 117
-            rig.run(0.4)
+            ticksUntil(() => figure.text === "117")
             verify(item("digit", units).y < 0, "comes from above")
 
             // The rounded watts, a new leading digit in a cell of its own.
