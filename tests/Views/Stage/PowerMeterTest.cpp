@@ -192,7 +192,7 @@ TEST_F(PowerMeterPixels, EasesToNewWattsDrawingOnlyWhenASegmentLightsOrGoesOut)
     meter->setWatts(200);
     EXPECT_DOUBLE_EQ(meter->watts(), 200);
     EXPECT_LT(meter->litSegments(), 10);
-    QTRY_COMPARE_WITH_TIMEOUT(meter->litSegments(), 34, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->litSegments() == 34; }, 15000)) << meter->litSegments();
     QTest::qWait(200);
     EXPECT_EQ(litAtCentres(44), 34);
     // Lit a few segments at a time, never more often than the segments change: an animation would
@@ -202,7 +202,7 @@ TEST_F(PowerMeterPixels, EasesToNewWattsDrawingOnlyWhenASegmentLightsOrGoesOut)
     EXPECT_LE(frames - before, 34 + 3);
 
     meter->setWatts(0);
-    QTRY_COMPARE_WITH_TIMEOUT(meter->litSegments(), 0, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meter->litSegments() == 0; }, 15000)) << meter->litSegments();
     QTest::qWait(200);
     EXPECT_EQ(litAtCentres(44), 0);
 }
