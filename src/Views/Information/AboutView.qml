@@ -143,7 +143,7 @@ Pane {
 
             Item { Layout.fillHeight: true }
             // Tinted for the appearance the palette gives: the light tint on dark, the dark one on light.
-            PublisherMark {
+            TintedDrawing {
                 objectName: "publisherMark"
                 visible: loaded
                 source: Product.publisherMark

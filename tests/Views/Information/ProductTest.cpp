@@ -1,5 +1,5 @@
 #include "Views/Information/Product.h"
-#include "Views/Information/PublisherMark.h"
+#include "Views/Kit/TintedDrawing.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ TEST(ProductResources, ComeFromTheInstallBesideAnInstalledProgram)
 // The mark is a template: its coverage in one colour, fitted and centred; no drawing, no pixels.
 TEST(PublisherMarkDrawing, PaintsOnlyTheTintKeepingTheShape)
 {
-    PublisherMark mark;
+    TintedDrawing mark;
     mark.setSource(Product::publisherMark());
     ASSERT_TRUE(mark.loaded());
     for (const QColor tint : {QColor(251, 250, 249), QColor(20, 19, 18)}) {

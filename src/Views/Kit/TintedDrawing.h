@@ -5,9 +5,10 @@
 #include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
 
-// The publisher mark, drawn from its SVG as a template: every painted pixel takes `color`, keeping
-// only the drawing's coverage, scaled to fit the item and centred. Draws nothing without a drawing.
-class PublisherMark : public QQuickPaintedItem {
+// A drawing of ours (an SVG) used as a template, as the symbol font's glyphs and the publisher mark
+// are: every painted pixel takes `color`, keeping only the drawing's coverage, scaled to fit the item
+// and centred. Draws nothing without a drawing.
+class TintedDrawing : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
@@ -16,7 +17,7 @@ class PublisherMark : public QQuickPaintedItem {
     Q_PROPERTY(bool loaded READ loaded NOTIFY sourceChanged)
 
 public:
-    explicit PublisherMark(QQuickItem* parent = nullptr);
+    explicit TintedDrawing(QQuickItem* parent = nullptr);
 
     QString source() const { return m_source; }
     void setSource(const QString& source);

@@ -1,14 +1,14 @@
-#include "Views/Information/PublisherMark.h"
+#include "Views/Kit/TintedDrawing.h"
 
 #include <QPainter>
 #include <QQuickWindow>
 
-PublisherMark::PublisherMark(QQuickItem* parent) : QQuickPaintedItem(parent)
+TintedDrawing::TintedDrawing(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
 }
 
-void PublisherMark::setSource(const QString& source)
+void TintedDrawing::setSource(const QString& source)
 {
     if (source == m_source)
         return;
@@ -20,7 +20,7 @@ void PublisherMark::setSource(const QString& source)
     update();
 }
 
-void PublisherMark::setColor(const QColor& color)
+void TintedDrawing::setColor(const QColor& color)
 {
     if (color == m_color)
         return;
@@ -29,7 +29,7 @@ void PublisherMark::setColor(const QColor& color)
     update();
 }
 
-QImage PublisherMark::tinted(QSize size)
+QImage TintedDrawing::tinted(QSize size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -47,7 +47,7 @@ QImage PublisherMark::tinted(QSize size)
     return image;
 }
 
-void PublisherMark::paint(QPainter* painter)
+void TintedDrawing::paint(QPainter* painter)
 {
     const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     QImage image = tinted((size() * scale).toSize());
