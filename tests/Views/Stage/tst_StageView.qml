@@ -365,8 +365,8 @@ Item {
                 const focused = leaving.Window.activeFocusItem
                 reached.push(focused ? focused.objectName : "nothing")
                 verify(!within(focused, leaving) || !leaving.visible,
-                       "Tab lands on " + focused.objectName + " of the leaving " + leaving.objectName
-                       + ", through " + reached.join(" "))
+                       "Tab lands on " + focused.objectName + " in " + leaving + ", on its way out, through "
+                       + reached.join(" "))
             }
         }
 
@@ -397,6 +397,17 @@ Item {
             tabRoundPast(idleRow)
             tabTo(item("pauseButton"))
             tabRoundPast(idleRow)
+        }
+
+        // The other game's steppers fade out as a tile is chosen by the keyboard; Tab skips them.
+        function test_theGoneGamesSteppersAreNoTabStops() {
+            show()
+            const freeGoals = item("fullNudger").parent
+            tabTo(item("challengeTile"))
+            keyClick(Qt.Key_Space)
+            compare(rig.model.mode, GameMode.Challenge)
+            verify(freeGoals.visible && !freeGoals.shows, "the free ride's stepper is on its way out")
+            tabRoundPast(freeGoals)
         }
 
         // "Let's go" slides the setup screen away; on its way it takes no keys.
