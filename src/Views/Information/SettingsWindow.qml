@@ -28,7 +28,37 @@ Window {
         anchors.fill: parent
         contentWidth: availableWidth
 
+        // The keyboard's place is always in sight: a control that Tab or its key reaches outside the
+        // part in view scrolls into it, with a little room round it. A click or the window coming
+        // back leaves the form where the player put it.
+        readonly property real revealMargin: Theme.smallSpacing
+
+        function reveal(item) {
+            const reason = item ? item.focusReason : undefined
+            if (reason !== Qt.TabFocusReason && reason !== Qt.BacktabFocusReason && reason !== Qt.ShortcutFocusReason)
+                return
+            const flick = scroller.contentItem as Flickable
+            if (!flick || !scroller.inForm(item))
+                return
+            const top = item.mapToItem(flick.contentItem, 0, 0).y - scroller.revealMargin
+            const bottom = top + item.height + 2 * scroller.revealMargin
+            const end = Math.max(0, flick.contentHeight - flick.height)
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top)
+            else if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(end, bottom - flick.height)
+        }
+
+        function inForm(item) {
+            for (let up = item; up; up = up.parent) {
+                if (up === form)
+                    return true
+            }
+            return false
+        }
+
         AppSettingsView {
+            id: form
             objectName: "settingsView"
             width: scroller.availableWidth
             height: Math.max(implicitHeight, scroller.availableHeight)
@@ -38,6 +68,7 @@ Window {
             updates: root.updates
         }
     }
+    onActiveFocusItemChanged: scroller.reveal(root.activeFocusItem)
 
     // Esc and Ctrl+W close it, as they close the program's other secondary windows.
     Shortcut {

@@ -196,7 +196,8 @@ Item {
                         height: Math.max(scroller.height, panels.current.implicitHeight + 2 * padding)
 
                         // Two slots, so that a socket click can fade the old panel out while the new one
-                        // fades in; the leaving one takes no input and is gone once it has faded.
+                        // fades in; the leaving one lies under its gate, which takes its input, and is
+                        // gone once it has faded.
                         Item {
                             id: panels
                             anchors.fill: parent
@@ -210,7 +211,7 @@ Item {
                                 x: content.padding
                                 width: parent.width - 2 * content.padding
                                 y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
-                                enabled: !firstPanel.leaving
+                                z: firstPanel.leaving ? 0 : 1
                                 // A slot is only a holder: a screen reader reads the panel inside it.
                                 Accessible.ignored: true
                                 sourceComponent: root.panelFor(firstPanel.shows)
@@ -224,12 +225,30 @@ Item {
                                 x: content.padding
                                 width: parent.width - 2 * content.padding
                                 y: Math.max(content.padding, (parent.height - implicitHeight) / 2)
-                                enabled: !secondPanel.leaving
+                                z: secondPanel.leaving ? 0 : 1
                                 // A slot is only a holder: a screen reader reads the panel inside it.
                                 Accessible.ignored: true
                                 active: false
                                 sourceComponent: root.panelFor(secondPanel.shows)
                                 onLoaded: handoff.check()
+                            }
+                            LeavingGate {
+                                over: firstPanel
+                                leaving: firstPanel.leaving && firstPanel.active
+                                x: firstPanel.x
+                                y: firstPanel.y
+                                width: firstPanel.width
+                                height: firstPanel.height
+                                z: 0.5
+                            }
+                            LeavingGate {
+                                over: secondPanel
+                                leaving: secondPanel.leaving && secondPanel.active
+                                x: secondPanel.x
+                                y: secondPanel.y
+                                width: secondPanel.width
+                                height: secondPanel.height
+                                z: 0.5
                             }
                         }
                     }

@@ -1,5 +1,6 @@
 // One of the main window's two screens: built while it shows or slides, moving and fading in and out.
 import QtQuick
+import Glowmill
 
 Loader {
     id: root
@@ -17,6 +18,14 @@ Loader {
     // Kept while it fades out, so that the leaving screen is seen to go.
     active: root.shown || root.opacity > 0
     focus: root.shown
+
+    // The leaving screen takes no clicks or keys as it goes.
+    LeavingGate {
+        anchors.fill: parent
+        z: 1
+        over: root
+        leaving: !root.shown && root.active
+    }
 
     Behavior on x {
         enabled: root.milliseconds > 0

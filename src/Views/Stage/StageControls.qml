@@ -50,7 +50,7 @@ Item {
     }
 
     // Rows, and the game's steppers, fade in as they come and out as they go. One on its way out stays
-    // on screen a moment but takes no presses: its catcher lies over it, under the one coming in.
+    // on screen a moment but takes no presses or keys: its catcher lies over it, under the one coming in.
     component FadingRow: Row {
         id: fading
         required property bool shows
@@ -69,16 +69,13 @@ Item {
         z: shows ? 1 : 0
     }
 
-    component Catcher: MouseArea {
-        required property Item over
+    component Catcher: LeavingGate {
         x: over.x
         y: over.y
         width: over.width
         height: over.height
-        visible: over.visible && !over.shows
+        leaving: over.visible && !over.shows
         z: 0.5
-        acceptedButtons: Qt.AllButtons
-        hoverEnabled: true
     }
 
     component SunButton: RoundButtonStyle {

@@ -85,6 +85,8 @@ protected:
         return information;
     }
 
+    void makeTheFormItsTallest();
+
     ScriptedUpdateFramework framework;
     std::unique_ptr<AppUpdates> updates;
 
@@ -266,8 +268,8 @@ TEST_F(SettingsWindow, AboutAndCreditsAlwaysOpensTheAboutPage)
 }
 
 // The tallest the form gets: a session under way (its note on top), a development build (the update
-// message) and a road-feel issue. Its last row is still in the window, or scrolls into it.
-TEST_F(SettingsWindow, TheLastRowCanBeReachedWhenTheFormIsAtItsTallest)
+// message) and a road-feel issue.
+void SettingsWindow::makeTheFormItsTallest()
 {
     openSettings({"--demo"});
     FakeBleCentral::Peripheral tacx = FakeTrainers::tacx(tacxAddress, QStringLiteral("Tacx Flux"));
@@ -281,6 +283,12 @@ TEST_F(SettingsWindow, TheLastRowCanBeReachedWhenTheFormIsAtItsTallest)
     for (const char* name : {"busyNote", "roadFeelIssue", "updateMessage"})
         ASSERT_TRUE(visible(name)) << name;
     QCoreApplication::processEvents();
+}
+
+// At its tallest, the form's last row is still in the window, or scrolls into it.
+TEST_F(SettingsWindow, TheLastRowCanBeReachedWhenTheFormIsAtItsTallest)
+{
+    ASSERT_NO_FATAL_FAILURE(makeTheFormItsTallest());
 
     QQuickItem* last = control("aboutCredits");
     const auto bottom = [&] { return last->mapToScene(QPointF(0, last->height())).y(); };
@@ -305,6 +313,40 @@ TEST_F(SettingsWindow, AboutAndCreditsReadsAsItShows)
     EXPECT_TRUE(read.contains(ReadElement{QAccessible::Button, QStringLiteral("About & credits")}));
     for (const ReadElement& element : read)
         EXPECT_FALSE(element.name.contains("&&")) << element.name.toStdString();
+}
+
+// The keyboard's place is always in sight: each control that Tab or Shift+Tab reaches lies inside the
+// window as it takes the focus, the last one too.
+TEST_F(SettingsWindow, TheFocusedControlIsAlwaysInTheWindowWhenTheFormIsAtItsTallest)
+{
+    ASSERT_NO_FATAL_FAILURE(makeTheFormItsTallest());
+    QQuickWindow* window = settings();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QRectF view(0, 0, window->width(), window->height());
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); };
+    QQuickItem* last = control("aboutCredits");
+    ASSERT_FALSE(view.contains(sceneRect(last))) << "the form no longer needs to scroll at its tallest";
+
+    const auto walk = [&](Qt::KeyboardModifiers modifiers, QQuickItem* target) {
+        QStringList reached;
+        for (int i = 0; i < 30 && window->activeFocusItem() != target; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab, modifiers);
+            QCoreApplication::processEvents();
+            QQuickItem* focused = window->activeFocusItem();
+            ASSERT_TRUE(focused);
+            reached.append(focused->objectName());
+            EXPECT_TRUE(view.contains(sceneRect(focused)))
+                << focused->objectName().toStdString() << " has the focus outside the window, at "
+                << sceneRect(focused).y() << " to " << sceneRect(focused).bottom();
+        }
+        ASSERT_EQ(window->activeFocusItem(), target) << "reached " << reached.join(' ').toStdString();
+    };
+    walk(Qt::NoModifier, last);
+    walk(Qt::ShiftModifier, control("sound"));
+    walk(Qt::NoModifier, last);
+    click("aboutCredits");
+    EXPECT_TRUE(shows("about"));
 }
 
 } // namespace

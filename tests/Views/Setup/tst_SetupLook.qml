@@ -211,7 +211,10 @@ Item {
             verify(leaving.item === before, "the old panel stays while it fades")
             verify(coming.item !== before)
             verify(findChild(coming.item, "bridgeFirstTitle"))
-            compare(leaving.enabled, false, "the leaving panel takes no clicks")
+            // It keeps its looks, but a click on it lands on what lies over it: the coming panel or its gate.
+            verify(leaving.enabled)
+            const over = leaving.parent.childAt(leaving.x + leaving.width / 2, leaving.y + leaving.height / 2)
+            verify(over !== null && over !== leaving, "the leaving panel takes the clicks")
             const seen = follow(() => [leaving.opacity, coming.opacity], () => !leaving.active && coming.opacity === 1)
             movedBetween(seen.map((s) => s[0]), 1, 0, "the leaving panel")
             movedBetween(seen.map((s) => s[1]), 0, 1, "the coming panel")

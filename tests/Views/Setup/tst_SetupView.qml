@@ -99,6 +99,54 @@ Item {
             verify(socket.visualFocus)
         }
 
+        function within(item, ancestor) {
+            for (let up = item; up; up = up.parent) {
+                if (up === ancestor)
+                    return true
+            }
+            return false
+        }
+
+        function tabTo(target) {
+            for (let i = 0; i < 40 && !target.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(target.activeFocus, target.objectName + " is not reached by Tab")
+        }
+
+        // A socket pressed by the keyboard cross-fades the panels: the leaving one keeps its looks as
+        // it fades, but none of its controls is a Tab stop on the way.
+        function test_theLeavingPanelKeepsItsLooksAndTakesNoKeys() {
+            rig.model.setupFocus = SetupItem.Bridge
+            const before = find("panel").item
+            const controls = []
+            const stack = [before]
+            while (stack.length > 0) {
+                const item = stack.pop()
+                if (item.activeFocusOnTab && item.visible)
+                    controls.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    stack.push(item.children[i])
+            }
+            verify(controls.length > 0, "the Bridge panel has controls")
+            const looks = () => controls.map((control) => control.objectName + " " + control.enabled + " " + control.opacity)
+            const shown = looks()
+
+            tabTo(find("lampsSocket"))
+            keyClick(Qt.Key_Space)
+            compare(rig.model.setupFocus, SetupItem.Lamps)
+            const leaving = find("leavingPanel")
+            verify(leaving.item === before && leaving.active && leaving.opacity > 0, "the old panel fades out")
+            compare(looks(), shown, "the leaving panel's controls look as they did")
+            const reached = []
+            for (let i = 0; i < 30; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = view.Window.activeFocusItem
+                reached.push(focused ? focused.objectName : "nothing")
+                verify(!within(focused, leaving) || !leaving.active,
+                       "Tab lands on " + focused.objectName + " of the leaving panel, through " + reached.join(" "))
+            }
+        }
+
         function test_clickingASocketMovesTheFocusAndSwapsThePanel_data() {
             return [
                 { tag: "bridge", socket: "bridgeSocket", item: SetupItem.Bridge, title: "discoveryTitle" },

@@ -109,7 +109,7 @@ TEST_F(KeyboardWalk, TheWholeGame)
     main->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
 
-    // The setup screen: the sockets, a panel's controls, the demo and on to the stage.
+    // The setup screen: the sockets, a panel's controls, and the demo.
     ASSERT_EQ(model->screen(), Screen::setup);
     tabTo(main, "bikeSocket");
     tabTo(main, "bridgeSocket");
@@ -121,11 +121,10 @@ TEST_F(KeyboardWalk, TheWholeGame)
     tabTo(main, "typeAddress");
     press(main, Qt::Key_Space);
     EXPECT_EQ(focusedName(main), QStringLiteral("address")) << "the field takes the button's place";
+    // The demo goes on to the stage by itself.
     tabTo(main, "demoButton");
     press(main, Qt::Key_Space);
     ASSERT_TRUE(model->demo());
-    tabTo(main, "goButton");
-    press(main, Qt::Key_Space);
     ASSERT_EQ(model->screen(), Screen::stage);
     ASSERT_TRUE(gone("setupScreen"));
 

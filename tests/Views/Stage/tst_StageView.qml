@@ -349,6 +349,86 @@ Item {
             takesFocus(item("startButton"), true)
         }
 
+        function within(it, ancestor) {
+            for (let up = it; up; up = up.parent) {
+                if (up === ancestor)
+                    return true
+            }
+            return false
+        }
+
+        // Tabs once round the stage and more; none of the stops may lie in the group on its way out.
+        function tabRoundPast(leaving) {
+            const reached = []
+            for (let i = 0; i < 24; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = leaving.Window.activeFocusItem
+                reached.push(focused ? focused.objectName : "nothing")
+                verify(!within(focused, leaving) || !leaving.visible,
+                       "Tab lands on " + focused.objectName + " in " + leaving + ", on its way out, through "
+                       + reached.join(" "))
+            }
+        }
+
+        // The idle row fades out after Start, but takes no keys on the way: its Start keeps no focus,
+        // and it is no Tab stop, at once (before the focus is handed on) nor once Pause has the focus.
+        function test_aRowOnItsWayOutIsNoTabStop_data() {
+            return [
+                { tag: "Space on Start", space: true },
+                { tag: "Return", space: false },
+            ]
+        }
+
+        function test_aRowOnItsWayOutIsNoTabStop(data) {
+            show()
+            const model = rig.model
+            const idleRow = item("idleRow")
+            if (data.space) {
+                tabTo(item("startButton"))
+                keyClick(Qt.Key_Space)
+            } else {
+                keyClick(Qt.Key_Return)
+            }
+            compare(model.phase, Phase.Countdown)
+            verify(idleRow.visible && !idleRow.shows, "the idle row is on its way out")
+            // Start lets the focus go at once: a second Space must not find it.
+            const focused = stage.Window.activeFocusItem
+            verify(!within(focused, idleRow), "the focus stays on " + focused.objectName + " of the leaving row")
+            tabRoundPast(idleRow)
+            tabTo(item("pauseButton"))
+            tabRoundPast(idleRow)
+        }
+
+        // The other game's steppers fade out as a tile is chosen by the keyboard; Tab skips them.
+        function test_theGoneGamesSteppersAreNoTabStops() {
+            show()
+            const freeGoals = item("fullNudger").parent
+            tabTo(item("challengeTile"))
+            keyClick(Qt.Key_Space)
+            compare(rig.model.mode, GameMode.Challenge)
+            verify(freeGoals.visible && !freeGoals.shows, "the free ride's stepper is on its way out")
+            tabRoundPast(freeGoals)
+        }
+
+        // "Let's go" slides the setup screen away; on its way it takes no keys.
+        function test_theSetupScreenIsNoTabStopAsItSlidesAway() {
+            const model = rig.model
+            model.screen = AppScreen.Setup
+            const root = createTemporaryObject(rootComponent, top, {
+                model: model, clock: rig.clock, width: top.width, height: top.height })
+            verify(root)
+            const setup = findChild(root, "setupScreen")
+            tryVerify(() => setup.item !== null, 5000, "the setup screen shows")
+            root.forceActiveFocus()
+            tabTo(findChild(setup.item, "goButton"))
+            keyClick(Qt.Key_Space)
+            compare(model.screen, AppScreen.Stage)
+            verify(setup.item !== null && setup.opacity > 0, "the setup screen is on its way out")
+            const focused = root.Window.activeFocusItem
+            verify(!within(focused, setup), "the focus stays on " + focused.objectName + " of the leaving screen")
+            tabRoundPast(setup)
+        }
+
         // The stepper is one stop for the keyboard: it keeps the focus and its ring at the end of its
         // range, where its plus turns off.
         function test_aStepperKeepsTheFocusAtTheEndOfItsRange() {
