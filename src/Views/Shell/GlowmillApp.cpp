@@ -112,7 +112,8 @@ bool GlowmillApp::load(QQmlApplicationEngine& engine)
                 // The room behind everything is the only opaque layer, so a depth buffer saves no
                 // drawing, and without a GPU its tests and writes over the whole window cost a few
                 // milliseconds a frame. The picture is the same: the nodes are drawn in their order.
-                QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
+                // (A fresh configuration, as nothing else sets one: Qt 6.4 leaks a copy's detach.)
+                QQuickGraphicsConfiguration graphics;
                 graphics.setDepthBufferFor2D(false);
                 window->setGraphicsConfiguration(graphics);
             }
