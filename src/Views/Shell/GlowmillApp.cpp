@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickGraphicsConfiguration>
 #include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(appLog, "com.tallowby.glowmill.views")
@@ -108,6 +109,13 @@ bool GlowmillApp::load(QQmlApplicationEngine& engine)
                 m_main = window;
                 // Before its first frame, which the event loop draws.
                 GamePalette::apply(*window);
+                // The room behind everything is the only opaque layer, so a depth buffer saves no
+                // drawing, and without a GPU its tests and writes over the whole window cost a few
+                // milliseconds a frame. The picture is the same: the nodes are drawn in their order.
+                // (A fresh configuration, as nothing else sets one: Qt 6.4 leaks a copy's detach.)
+                QQuickGraphicsConfiguration graphics;
+                graphics.setDepthBufferFor2D(false);
+                window->setGraphicsConfiguration(graphics);
             }
             return window == m_main;
         }

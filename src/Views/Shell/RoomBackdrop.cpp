@@ -20,11 +20,6 @@ double wallOpacity(double b)
     return 0.1 + 0.55 * b;
 }
 
-QPointF lampPoint(QSizeF size)
-{
-    return {size.width() * 0.5, size.height() * 0.22};
-}
-
 constexpr double glowFocalRadius = 20;
 
 double glowRadius(double b)
@@ -96,6 +91,11 @@ RoomBackdrop::RoomBackdrop(QQuickItem* parent) : QQuickItem(parent)
     setAcceptHoverEvents(false);
     setAcceptTouchEvents(false);
     connect(&m_frames, &FrameDriver::frame, this, &RoomBackdrop::onFrame);
+}
+
+QPointF RoomBackdrop::lampPoint(QSizeF size)
+{
+    return {size.width() * 0.5, size.height() * 0.22};
 }
 
 double RoomBackdrop::flashOpacity(double age)

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -44,6 +45,8 @@ public:
     static QImage roomPicture(double brightness, QSizeF size, double scale);
     // The opaque colour of that picture at `at`, worked out as the painter composes its layers.
     static QColor roomColour(double brightness, QSizeF size, QPointF at);
+    // Where the warm glow is centred, 22 % down the middle.
+    static QPointF lampPoint(QSizeF size);
 
     double brightness() const { return m_target; }
     void setBrightness(double brightness);

@@ -36,10 +36,40 @@ void RoomBackdropNode::setRoom(double brightness, const QRectF& rect)
         setPicture(brightness, rect);
 }
 
+QList<double> RoomBackdropNode::meshLines(double length, double focus)
+{
+    QList<double> lines{0};
+    if (!(length > 0) || !std::isfinite(length))
+        return {0, 1}; // nothing to cover: one cell
+    focus = std::clamp(std::isfinite(focus) ? focus : 0, 0.0, length);
+    const auto step = [](double distance) {
+        return std::clamp(meshNearCell + distance / 5, meshNearCell, meshFarCell);
+    };
+    // Outward from the focus both ways, then the two halves joined, the ends included.
+    QList<double> before;
+    for (double x = focus; x > 0; x -= step(focus - x))
+        before.prepend(x);
+    lines.append(before);
+    for (double x = focus + step(0); x < length; x += step(x - focus))
+        lines.append(x);
+    if (lines.last() < length)
+        lines.append(length);
+    // Vertex indices are 16 bits wide: a huge room is split evenly instead.
+    if (lines.size() > maximumCells + 1) {
+        lines.clear();
+        for (int i = 0; i <= maximumCells; ++i)
+            lines.append(length * i / maximumCells);
+    }
+    return lines;
+}
+
 void RoomBackdropNode::setMesh(double brightness, const QRectF& rect)
 {
-    const int columns = std::clamp(int(std::ceil(rect.width() / meshCell)), 1, maximumCells);
-    const int rows = std::clamp(int(std::ceil(rect.height() / meshCell)), 1, maximumCells);
+    const QPointF lamp = RoomBackdrop::lampPoint(rect.size());
+    const QList<double> xs = meshLines(rect.width(), lamp.x());
+    const QList<double> ys = meshLines(rect.height(), lamp.y());
+    const int columns = int(xs.size()) - 1;
+    const int rows = int(ys.size()) - 1;
     const int vertices = (columns + 1) * (rows + 1);
     const int indices = columns * rows * 6;
     if (!m_mesh) {
@@ -70,7 +100,7 @@ void RoomBackdropNode::setMesh(double brightness, const QRectF& rect)
     QSGGeometry::ColoredPoint2D* vertex = geometry->vertexDataAsColoredPoint2D();
     for (int row = 0; row <= rows; ++row)
         for (int column = 0; column <= columns; ++column) {
-            const QPointF at(rect.width() * column / columns, rect.height() * row / rows);
+            const QPointF at(xs[column], ys[row]);
             const QColor colour = RoomBackdrop::roomColour(brightness, rect.size(), at);
             (vertex++)->set(float(rect.left() + at.x()), float(rect.top() + at.y()), uchar(colour.red()),
                             uchar(colour.green()), uchar(colour.blue()), 255);

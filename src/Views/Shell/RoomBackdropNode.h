@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRectF>
 #include <QSGNode>
 
@@ -27,8 +28,13 @@ public:
     // Opacity 0 removes the flash.
     void setFlash(double opacity, const QRectF& rect);
 
-    // The mesh's cells are at most this many points wide and tall.
-    static constexpr double meshCell = 40;
+    // Where the mesh's lines cross an axis of `length` points: at the ends and around `focus`, the lamp's
+    // place on that axis, where the glow is steepest, `meshNearCell` apart, further apart with the
+    // distance from it (a fifth of it), at most `meshFarCell`. The colours blended between them stay
+    // as close to the painted room as an even grid of 40-point cells, with a third fewer cells.
+    static QList<double> meshLines(double length, double focus);
+    static constexpr double meshNearCell = 24;
+    static constexpr double meshFarCell = 70;
 
 private:
     void setMesh(double brightness, const QRectF& rect);

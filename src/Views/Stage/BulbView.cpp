@@ -133,6 +133,9 @@ QRectF BulbView::filamentRect(const QRectF& glass, double radius)
 
 BulbView::BulbView(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
+    // Shown texel for texel where it stands on whole pixels, as on the stage: sampled without filtering,
+    // the same picture costs a renderer without a GPU far less over the halo's whole square.
+    setSmooth(false);
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::NoButton);
     connect(&m_frames, &FrameDriver::frame, this, &BulbView::onFrame);

@@ -143,10 +143,11 @@ FocusScope {
                     id: bulb
                     objectName: "bulb"
                     // As wide and tall as the halo around the ball, and no more: the bulb is redrawn at
-                    // every change of the light. The halo spreads over what lies below the area.
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(parent.width, 6.4 * radius)
-                    height: cord + 29 + 4.75 * radius
+                    // every change of the light. The halo spreads over what lies below the area. On whole
+                    // points, so that its picture lands pixel for pixel: it is shown unfiltered.
+                    x: Math.round((parent.width - width) / 2)
+                    width: Math.round(Math.min(parent.width, 6.4 * radius))
+                    height: Math.round(cord + 29 + 4.75 * radius)
                     brightness: root.model.displayBrightness
                     blown: root.blownResult
                     hasPoof: !root.still && root.model.hasPoof

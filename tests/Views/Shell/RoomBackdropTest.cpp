@@ -1,4 +1,5 @@
 #include "Views/Shell/RoomBackdrop.h"
+#include "Views/Shell/RoomBackdropNode.h"
 #include "Views/ViewClock.h"
 
 #include "support/ManualClock.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -273,4 +276,62 @@ TEST(RoomBackdrop, MeshColoursAreThePaintedRoomsColours)
             EXPECT_NEAR(meshed.blue(), painted.blue(), 2) << b << " at " << at.x() << "," << at.y();
         }
     }
+}
+
+// The mesh's lines are denser around the lamp, where the glow is steepest, and sparser away from it:
+// the colours the scene graph blends between its corners must stay within two levels of the painted
+// room everywhere, in the middle of every triangle and along its edges, for any light and window.
+TEST(RoomBackdrop, MeshLinesKeepTheBlendedRoomCloseToThePaintedOne)
+{
+    const auto corner = [](double b, QSizeF size, QPointF at) {
+        const QColor c = RoomBackdrop::roomColour(b, size, at);
+        return std::array<double, 3>{double(c.red()), double(c.green()), double(c.blue())};
+    };
+    for (const QSizeF size : {QSizeF(1100, 820), QSizeF(640, 480), QSizeF(2560, 1440)}) {
+        const QPointF lamp = RoomBackdrop::lampPoint(size);
+        const QList<double> xs = RoomBackdropNode::meshLines(size.width(), lamp.x());
+        const QList<double> ys = RoomBackdropNode::meshLines(size.height(), lamp.y());
+        for (const QList<double>& lines : {xs, ys}) {
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.first(), 0);
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                ASSERT_GT(lines[i], lines[i - 1]);
+        }
+        EXPECT_EQ(xs.last(), size.width());
+        EXPECT_EQ(ys.last(), size.height());
+        double worst = 0;
+        QPointF worstAt;
+        for (double b : {0.0, 0.12, 0.5, 1.0})
+            for (qsizetype row = 0; row + 1 < ys.size(); ++row)
+                for (qsizetype column = 0; column + 1 < xs.size(); ++column) {
+                    const QPointF a(xs[column], ys[row]), right(xs[column + 1], ys[row]),
+                        below(xs[column], ys[row + 1]), across(xs[column + 1], ys[row + 1]);
+                    // Each cell is two triangles: its top left with the two corners beside, its bottom right
+                    // with the same two.
+                    for (const auto& triangle : {std::array{a, right, below}, std::array{across, right, below}}) {
+                        std::array<std::array<double, 3>, 3> colours;
+                        for (int k = 0; k < 3; ++k)
+                            colours[k] = corner(b, size, triangle[k]);
+                        const std::array<std::array<double, 3>, 4> weights{
+                            {{1 / 3., 1 / 3., 1 / 3.}, {0.5, 0.5, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}}};
+                        for (const auto& w : weights) {
+                            const QPointF at = triangle[0] * w[0] + triangle[1] * w[1] + triangle[2] * w[2];
+                            const auto exact = corner(b, size, at);
+                            for (int channel = 0; channel < 3; ++channel) {
+                                const double blended = w[0] * colours[0][channel] + w[1] * colours[1][channel] +
+                                                       w[2] * colours[2][channel];
+                                if (std::abs(blended - exact[channel]) > worst) {
+                                    worst = std::abs(blended - exact[channel]);
+                                    worstAt = at;
+                                }
+                            }
+                        }
+                    }
+                }
+        EXPECT_LE(worst, 2.0) << size.width() << "x" << size.height() << " at " << worstAt.x() << "," << worstAt.y();
+    }
+    // A room too large for 16-bit vertex indices is split evenly, at most 200 cells a side.
+    const QList<double> huge = RoomBackdropNode::meshLines(40000, 8000);
+    EXPECT_EQ(huge.size(), 201);
+    EXPECT_EQ(huge.last(), 40000);
 }
