@@ -151,6 +151,7 @@ Column {
             ComboBox {
                 id: areaPicker
                 objectName: "areaPicker"
+                AccessiblePress {}
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(350, Math.max(200, implicitWidth))
                 model: choices.areas
@@ -210,12 +211,14 @@ Column {
             }
             Button {
                 objectName: "selectAll"
+                AccessiblePress {}
                 text: "Select all"
                 enabled: root.idle && choices.lamps.length > 0
                 onClicked: choices.selectAll()
             }
             Button {
                 objectName: "clear"
+                AccessiblePress {}
                 text: "Clear"
                 enabled: root.idle && root.model.selectedLights.length > 0
                 onClicked: choices.clear()
