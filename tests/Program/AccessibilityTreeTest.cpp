@@ -555,8 +555,8 @@ TEST(AccessibilityTree, StockControlsPressAsTheyClick)
     EXPECT_NE(findStarting(tree, "1 \u00b7 Plug it in"), nullptr) << "the page never switched\n" << describe(tree);
 }
 
-// The lamps panel's stock buttons: "Clear" and "Select all" change the demo's selection, and "Clear"
-// is unavailable once nothing is selected.
+// The lamps panel's stock controls: "Clear" and "Select all" change the demo's selection, "Clear" is
+// unavailable once nothing is selected, and the area picker opens and chooses.
 TEST(AccessibilityTree, TheLampsPanelsButtonsPressAsTheyClick)
 {
     AccessibleProgram program;
@@ -596,6 +596,21 @@ TEST(AccessibilityTree, TheLampsPanelsButtonsPressAsTheyClick)
     clear = find(tree, "Clear");
     ASSERT_NE(clear, nullptr) << describe(tree);
     EXPECT_EQ(clear->description, "");
+
+    // The area picker's press opens its list, and an entry's press chooses it: the list closes.
+    ASSERT_TRUE(program.press("Entertainment area")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "Studio lights"); });
+    const Node* area = find(tree, "Studio lights");
+    ASSERT_NE(area, nullptr) << "the area list never opened\n" << describe(tree);
+    EXPECT_EQ(area->role, "menu item");
+    ASSERT_TRUE(program.press("Studio lights")) << program.clientError().toStdString();
+    const auto listShows = [](const QList<Node>& t) {
+        return std::any_of(t.begin(), t.end(), [](const Node& node) {
+            return node.shown() && node.role == "menu item" && node.name == "Studio lights";
+        });
+    };
+    tree = program.dumpWhen([&](const QList<Node>& t) { return !listShows(t); });
+    EXPECT_FALSE(listShows(tree)) << "the entry was never chosen\n" << describe(tree);
 }
 
 } // namespace

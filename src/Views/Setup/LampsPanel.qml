@@ -169,6 +169,19 @@ Column {
                     font.pixelSize: Theme.labelSize
                 }
                 onActivated: index => root.model.chooseArea(choices.areas[index].id)
+                // The style's entry, which a screen reader's press also chooses.
+                delegate: MenuItem {
+                    required property var modelData
+                    required property int index
+                    AccessiblePress {}
+                    width: ListView.view.width
+                    text: modelData.name
+                    palette.text: areaPicker.palette.text
+                    palette.highlightedText: areaPicker.palette.highlightedText
+                    font.weight: areaPicker.currentIndex === index ? Font.DemiBold : Font.Normal
+                    highlighted: areaPicker.highlightedIndex === index
+                    hoverEnabled: areaPicker.hoverEnabled
+                }
             }
             ChunkyButtonStyle {
                 objectName: "fromRoom"
