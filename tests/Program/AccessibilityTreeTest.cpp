@@ -180,6 +180,7 @@ public:
     }
 
     bool press(const QString& name) { return run({QStringLiteral("press"), name}) == 0; }
+    bool toggle(const QString& name) { return run({QStringLiteral("toggle"), name}) == 0; }
     bool setValue(const QString& name, double value)
     {
         return run({QStringLiteral("set-value"), name, QString::number(value)}) == 0;
@@ -191,6 +192,13 @@ public:
         return m_output;
     }
     QString clientError() const { return m_clientError; }
+
+    // The program's stored preferences as they are on disk now.
+    QString preferences() const
+    {
+        QFile file(path("config/tallowby/glowmill.conf"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 
 private:
     QString path(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
@@ -475,6 +483,134 @@ TEST(AccessibilityTree, TheInformationWindowsReadAsTheyShow)
 
     for (const Node& node : tree)
         EXPECT_FALSE(node.shown() && node.name.contains("&&")) << node.name.toStdString();
+}
+
+// Stock buttons, tabs, switches and check boxes as a screen reader presses or toggles them: each does
+// what its click does, in every window that has them, and a disabled one says so and does nothing.
+TEST(AccessibilityTree, StockControlsPressAsTheyClick)
+{
+    AccessibleProgram program;
+    START_PROGRAM(program, {QStringLiteral("--demo")}, true);
+
+    // Quick Start: its check box toggles, and "Got it" closes the window.
+    const QString dontShow = QStringLiteral("Don\u2019t show again");
+    QList<Node> tree = program.dumpWhen([&](const QList<Node>& t) { return shows(t, dontShow); });
+    const Node* check = find(tree, dontShow);
+    ASSERT_NE(check, nullptr) << describe(tree);
+    const bool wasChecked = check->states.contains("checked");
+    ASSERT_TRUE(program.toggle(dontShow)) << program.clientError().toStdString();
+    tree = program.dumpWhen([&](const QList<Node>& t) {
+        const Node* c = find(t, dontShow);
+        return c && c->states.contains("checked") != wasChecked;
+    });
+    check = find(tree, dontShow);
+    ASSERT_NE(check, nullptr) << describe(tree);
+    EXPECT_NE(check->states.contains("checked"), wasChecked) << "the check box never toggled";
+    // The preference took it, as from a click, not only the box's face.
+    ASSERT_FALSE(wasChecked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.preferences().contains("hideQuickStartOnLaunch=true"); }, 30000))
+        << program.preferences().toStdString();
+
+    ASSERT_TRUE(program.press("Got it")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return !shows(t, "Got it"); });
+    EXPECT_FALSE(shows(tree, "Got it")) << "Quick Start never closed\n" << describe(tree);
+
+    // Settings: a switch toggles; the rattle's test and the update check, with no trainer and no
+    // updater, are described as unavailable, and a press on the test does not start it.
+    ASSERT_TRUE(program.press("Settings")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "About & credits"); });
+    const Node* sound = find(tree, "Sound effects");
+    ASSERT_NE(sound, nullptr) << describe(tree);
+    const bool soundWasOn = sound->states.contains("checked");
+    ASSERT_TRUE(program.toggle("Sound effects")) << program.clientError().toStdString();
+    tree = program.dumpWhen([&](const QList<Node>& t) {
+        const Node* s = find(t, "Sound effects");
+        return s && s->states.contains("checked") != soundWasOn;
+    });
+    sound = find(tree, "Sound effects");
+    ASSERT_NE(sound, nullptr) << describe(tree);
+    EXPECT_NE(sound->states.contains("checked"), soundWasOn) << "the switch never toggled";
+    const QString soundStored = soundWasOn ? "soundEnabled=false" : "soundEnabled=true";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.preferences().contains(soundStored); }, 30000))
+        << "the game never took the switch\n"
+        << program.preferences().toStdString();
+    for (const char* name : {"Test", "Check now"}) {
+        const Node* button = find(tree, QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name << " is not read\n" << describe(tree);
+        EXPECT_EQ(button->description, "Unavailable") << name;
+    }
+    EXPECT_EQ(find(tree, "About & credits")->description, "");
+    (void)program.press("Test");
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "About & credits"); });
+    EXPECT_TRUE(shows(tree, "Test")) << describe(tree);
+    EXPECT_FALSE(shows(tree, "Rattling\u2026")) << "a disabled button acted";
+
+    // "About & credits" opens the information window, whose page tabs switch its page.
+    ASSERT_TRUE(program.press("About & credits")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "How to play"); });
+    ASSERT_TRUE(shows(tree, "How to play")) << "the information window never opened\n" << describe(tree);
+    EXPECT_EQ(findStarting(tree, "1 \u00b7 Plug it in"), nullptr) << describe(tree);
+    ASSERT_TRUE(program.press("How to play")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return findStarting(t, "1 \u00b7 Plug it in") != nullptr; });
+    EXPECT_NE(findStarting(tree, "1 \u00b7 Plug it in"), nullptr) << "the page never switched\n" << describe(tree);
+}
+
+// The lamps panel's stock controls: "Clear" and "Select all" change the demo's selection, "Clear" is
+// unavailable once nothing is selected, and the area picker opens and chooses.
+TEST(AccessibilityTree, TheLampsPanelsButtonsPressAsTheyClick)
+{
+    AccessibleProgram program;
+    START_PROGRAM(program, {QStringLiteral("--demo")});
+
+    const auto lampsPlug = [](const QList<Node>& t) -> const Node* {
+        for (const Node& node : t)
+            if (node.shown() && node.role == "push button" &&
+                (node.name == "No lamps" || node.name.endsWith(" lamp") || node.name.endsWith(" lamps")))
+                return &node;
+        return nullptr;
+    };
+    QList<Node> tree = program.dumpWhen([&](const QList<Node>& t) { return lampsPlug(t) != nullptr; });
+    const Node* plug = lampsPlug(tree);
+    ASSERT_NE(plug, nullptr) << describe(tree);
+    ASSERT_TRUE(program.press(plug->name)) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "Select all"); });
+    ASSERT_TRUE(shows(tree, "Select all")) << describe(tree);
+
+    if (!shows(tree, "0 selected")) {
+        ASSERT_TRUE(program.press("Clear")) << program.clientError().toStdString();
+        tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "0 selected"); });
+        ASSERT_TRUE(shows(tree, "0 selected")) << "\"Clear\" never cleared\n" << describe(tree);
+    }
+    const Node* clear = find(tree, "Clear");
+    ASSERT_NE(clear, nullptr) << describe(tree);
+    EXPECT_EQ(clear->description, "Unavailable");
+
+    ASSERT_TRUE(program.press("Select all")) << program.clientError().toStdString();
+    const auto someSelected = [](const QList<Node>& t) {
+        return std::any_of(t.begin(), t.end(), [](const Node& node) {
+            return node.shown() && node.name.endsWith(" selected") && node.name != "0 selected";
+        });
+    };
+    tree = program.dumpWhen(someSelected);
+    EXPECT_TRUE(someSelected(tree)) << "\"Select all\" never selected\n" << describe(tree);
+    clear = find(tree, "Clear");
+    ASSERT_NE(clear, nullptr) << describe(tree);
+    EXPECT_EQ(clear->description, "");
+
+    // The area picker's press opens its list, and an entry's press chooses it: the list closes.
+    ASSERT_TRUE(program.press("Entertainment area")) << program.clientError().toStdString();
+    tree = program.dumpWhen([](const QList<Node>& t) { return shows(t, "Studio lights"); });
+    const Node* area = find(tree, "Studio lights");
+    ASSERT_NE(area, nullptr) << "the area list never opened\n" << describe(tree);
+    EXPECT_EQ(area->role, "menu item");
+    ASSERT_TRUE(program.press("Studio lights")) << program.clientError().toStdString();
+    const auto listShows = [](const QList<Node>& t) {
+        return std::any_of(t.begin(), t.end(), [](const Node& node) {
+            return node.shown() && node.role == "menu item" && node.name == "Studio lights";
+        });
+    };
+    tree = program.dumpWhen([&](const QList<Node>& t) { return !listShows(t); });
+    EXPECT_FALSE(listShows(tree)) << "the entry was never chosen\n" << describe(tree);
 }
 
 } // namespace

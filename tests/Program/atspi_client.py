@@ -4,7 +4,9 @@ the session bus in DBUS_SESSION_BUS_ADDRESS names (org.a11y.Bus), as Orca reads 
 
   atspi_client.py APP dump              every object of the application, one JSON object a line
   atspi_client.py APP set-value NAME V  sets the Value of the first object named NAME to V
-  atspi_client.py APP press NAME        performs the first action ("Press") of the first object named NAME
+  atspi_client.py APP press NAME        performs "Press" on the first object named NAME (its first
+                                        action when it has no "Press")
+  atspi_client.py APP toggle NAME       performs "Toggle" on the first object named NAME
 
 Only objects on screen (state "showing") are looked up by name.
 
@@ -92,9 +94,18 @@ def main(argv):
             print('%r has no value' % argv[3], file=sys.stderr)
             return 1
         return 0 if target.set_current_value(float(argv[4])) else 1
-    if command == 'press':
+    if command in ('press', 'toggle'):
         if 'Action' not in target.get_interfaces() or target.get_n_actions() == 0:
             print('%r has no action' % argv[3], file=sys.stderr)
+            return 1
+        # As a screen reader does: the action by its name, not its place (a focusable tab lists
+        # "SetFocus" first).
+        names = [Atspi.Action.get_action_name(target, i) for i in range(target.get_n_actions())]
+        wanted = command.capitalize()
+        if wanted in names:
+            return 0 if target.do_action(names.index(wanted)) else 1
+        if command == 'toggle':
+            print('%r has no %s action' % (argv[3], wanted), file=sys.stderr)
             return 1
         return 0 if target.do_action(0) else 1
     print(__doc__, file=sys.stderr)

@@ -65,6 +65,7 @@ Pane {
                 model: ["About", "How to play", "Privacy", "Credits & licenses"]
                 TabButton {
                     required property string modelData
+                    AccessiblePress {}
                     // Doubled, or "&" would mark a mnemonic; read as it shows.
                     text: modelData.replace("&", "&&")
                     Accessible.name: modelData

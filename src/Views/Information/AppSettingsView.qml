@@ -76,6 +76,7 @@ Pane {
                 }
                 Switch {
                     objectName: "gentleEffects"
+                    AccessiblePress {}
                     enabled: !root.busy
                     text: "Gentle light effects"
                     checked: root.model.gentleEffects
@@ -86,6 +87,7 @@ Pane {
                 }
                 Switch {
                     objectName: "sound"
+                    AccessiblePress {}
                     text: "Sound effects"
                     checked: root.model.soundEnabled
                     onToggled: root.model.soundEnabled = checked
@@ -140,6 +142,7 @@ Pane {
 
                 Switch {
                     objectName: "roadFeel"
+                    AccessiblePress {}
                     text: "Rattle the pedals when you overdo it"
                     checked: root.model.roadFeel
                     onToggled: root.model.roadFeel = checked
@@ -172,6 +175,7 @@ Pane {
                     }
                     Button {
                         objectName: "rattleTest"
+                        AccessiblePress {}
                         Layout.alignment: Qt.AlignTop
                         text: root.testing ? "Rattling\u2026" : "Test"
                         enabled: root.model.roadFeel && root.trainer.roadFeelAvailable && !root.testing
@@ -211,6 +215,7 @@ Pane {
 
                 Switch {
                     objectName: "automaticChecks"
+                    AccessiblePress {}
                     enabled: root.canCheck
                     text: "Automatically check for updates"
                     checked: root.updates !== null && root.updates.automaticallyChecks
@@ -228,6 +233,7 @@ Pane {
                     Caption { text: "Signed updates from Tallowby. Install when you're ready." }
                     Button {
                         objectName: "checkNow"
+                        AccessiblePress {}
                         text: "Check now"
                         enabled: root.canCheck && !root.model.busyForUpdates
                         onClicked: if (root.updates && root.updates.controller) root.updates.controller.checkForUpdates()
@@ -262,6 +268,7 @@ Pane {
                 Item { Layout.fillWidth: true }
                 Button {
                     objectName: "aboutCredits"
+                    AccessiblePress {}
                     text: "About && credits"
                     // Qt hands a screen reader the text as written, "&&" and all.
                     Accessible.name: "About & credits"

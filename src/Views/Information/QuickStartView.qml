@@ -138,6 +138,7 @@ Pane {
             CheckBox {
                 id: dontShowAgain
                 objectName: "quickStart.dontShowAgain"
+                AccessiblePress {}
                 text: "Don\u2019t show again"
                 checked: root.preferences.dontShowAgain
                 onToggled: root.preferences.dontShowAgain = checked
@@ -176,6 +177,7 @@ Pane {
             Button {
                 id: gotIt
                 objectName: "quickStart.dismiss"
+                AccessiblePress {}
                 text: "Got it"
                 highlighted: true
                 font.pointSize: 11

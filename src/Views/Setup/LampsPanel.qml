@@ -151,6 +151,7 @@ Column {
             ComboBox {
                 id: areaPicker
                 objectName: "areaPicker"
+                AccessiblePress {}
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(350, Math.max(200, implicitWidth))
                 model: choices.areas
@@ -168,6 +169,19 @@ Column {
                     font.pixelSize: Theme.labelSize
                 }
                 onActivated: index => root.model.chooseArea(choices.areas[index].id)
+                // The style's entry, which a screen reader's press also chooses.
+                delegate: MenuItem {
+                    required property var modelData
+                    required property int index
+                    AccessiblePress {}
+                    width: ListView.view.width
+                    text: modelData.name
+                    palette.text: areaPicker.palette.text
+                    palette.highlightedText: areaPicker.palette.highlightedText
+                    font.weight: areaPicker.currentIndex === index ? Font.DemiBold : Font.Normal
+                    highlighted: areaPicker.highlightedIndex === index
+                    hoverEnabled: areaPicker.hoverEnabled
+                }
             }
             ChunkyButtonStyle {
                 objectName: "fromRoom"
@@ -210,12 +224,14 @@ Column {
             }
             Button {
                 objectName: "selectAll"
+                AccessiblePress {}
                 text: "Select all"
                 enabled: root.idle && choices.lamps.length > 0
                 onClicked: choices.selectAll()
             }
             Button {
                 objectName: "clear"
+                AccessiblePress {}
                 text: "Clear"
                 enabled: root.idle && root.model.selectedLights.length > 0
                 onClicked: choices.clear()

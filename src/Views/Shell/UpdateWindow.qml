@@ -135,12 +135,14 @@ Window {
 
                 Button {
                     objectName: "laterButton"
+                    AccessiblePress {}
                     visible: root.shown === UpdateState.Found
                     text: "Later"
                     onClicked: root.updater.later()
                 }
                 Button {
                     objectName: "installButton"
+                    AccessiblePress {}
                     visible: root.shown === UpdateState.Found
                     highlighted: true
                     text: root.updater && !root.updater.replacesInstall ? "Download" : "Install and Relaunch"
@@ -148,6 +150,7 @@ Window {
                 }
                 Button {
                     objectName: "okButton"
+                    AccessiblePress {}
                     visible: root.shown === UpdateState.Waiting || root.shown === UpdateState.Saved
                              || root.shown === UpdateState.UpToDate || root.shown === UpdateState.Failed
                     highlighted: true

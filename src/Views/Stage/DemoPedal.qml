@@ -75,6 +75,7 @@ Rectangle {
 
         Switch {
             objectName: "autoSwitch"
+            AccessiblePress {}
             anchors.verticalCenter: parent.verticalCenter
             text: "Auto"
             checked: root.model.automaticDemo
